@@ -1,0 +1,11 @@
+#pragma once
+
+// Keeps the console open until the user presses a key, after everything written
+// to standard output has reached it.
+//
+// On Windows this is the command interpreter's own PAUSE. Elsewhere the program
+// does it itself, without a shell: it writes the same kind of prompt and, only
+// when standard input is a terminal, waits for one key pressed after the prompt
+// appeared (no echo, no Enter; any key, Ctrl+C included), then restores the
+// terminal exactly as it was and ends the line.
+void pauza();

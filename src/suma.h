@@ -1,0 +1,18 @@
+#pragma once
+
+// The sum of the terms 3i^2 - 2i for i = x, x - 1, x - 2, ... down to the last
+// argument not below 1, computed in the x87 80-bit extended format.
+//
+// Every call of the series rounds each operation of its term, (x * x) * 3 - (x + x),
+// to extended, adds the rest of the sum (a double) in extended and rounds that
+// sum to double. The result is bit for bit that value for every argument for
+// which the series ends. An argument below 1, or not a number, gives 0. Where
+// subtracting 1 no longer changes the argument (above 2^64, and infinity) the
+// series never ends; there the result is the closed form x(x + 1)(2x - 1)/2,
+// evaluated in extended and rounded once to double (infinity where it overflows).
+double suma(long double x);
+
+// The longest series that suma evaluates by nested calls, one per term. Longer
+// series are summed by a loop with the same roundings, so that no count can
+// exhaust the stack (1 MiB on the 32-bit Windows target).
+inline constexpr unsigned long long glebokosc = 4000;

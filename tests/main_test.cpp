@@ -1,0 +1,67 @@
+// The whole program as a user meets it through pipes: exact bytes out, nothing
+// on standard error, exit status 0.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "proces.h"
+
+namespace {
+
+const std::string naglowek =
+    "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\n"
+    "Podaj liczbe sum:\n";
+const std::string pauza = "Nacisnij dowolny klawisz, aby kontynuowac . . . \n";
+
+struct Przypadek {
+    std::string wejscie;
+    std::string wynik;
+};
+
+void PrintTo(const Przypadek& p, std::ostream* o) {
+    *o << "input \"" << p.wejscie.substr(0, 40) << "\" (" << p.wejscie.size() << " bytes)";
+}
+
+class Dialog : public ::testing::TestWithParam<Przypadek> {};
+
+TEST_P(Dialog, WypisujeWynikIPauze) {
+    const Przypadek& p = GetParam();
+    const Przebieg r = uruchom(SUMA_PROGRAM, {}, p.wejscie);
+    EXPECT_EQ(r.wyjscie, naglowek + p.wynik + pauza);
+    EXPECT_EQ(r.bledy, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zwykle, Dialog,
+    ::testing::Values(Przypadek{"3\n", "30"}, Przypadek{"3", "30"}, Przypadek{"1\n", "1"},
+                      Przypadek{"\n\n4\n", "70"}, Przypadek{" \t\n 4 \n", "70"},
+                      Przypadek{"4abc\n", "70"}, Przypadek{"2,5\n", "9"},
+                      Przypadek{"2.5\n", "17.5"}, Przypadek{"1.5\n", "3.75"},
+                      Przypadek{"+3\n", "30"}, Przypadek{"0\n", "0"}, Przypadek{"0.5\n", "0"},
+                      Przypadek{"-5\n", "0"}, Przypadek{"1e2\n", "1.00495e+06"},
+                      Przypadek{"100\n", "1.00495e+06"}, Przypadek{"99\n", "975150"},
+                      Przypadek{"1000\n", "1.0005e+09"}, Przypadek{"10 20\n", "1045"},
+                      Przypadek{"300000\n", "2.7e+16"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Wrogie, Dialog,
+    ::testing::Values(Przypadek{"", "0"}, Przypadek{"\n\n", "0"}, Przypadek{"abc\n", "0"},
+                      Przypadek{"1e\n", "0"}, Przypadek{"-\n", "0"}, Przypadek{",5\n", "0"},
+                      Przypadek{std::string("\0\0003\n", 4), "0"},
+                      Przypadek{std::string("3\0", 2), "30"}, Przypadek{"1e400\n", "inf"},
+                      Przypadek{"-1e400\n", "0"}, Przypadek{"1e20\n", "1e+60"},
+                      Przypadek{"18446744073709555712\n", "6.2771e+57"},
+                      Przypadek{std::string("1").append(999, '0').append("\n"), "inf"},
+                      Przypadek{std::string("0.").append(998, '0').append("1\n"), "0"},
+                      Przypadek{std::string(100000, ' ').append("2"), "9"}));
+
+TEST(Dialog, IgnorujeArgumenty) {
+    const Przebieg r = uruchom(SUMA_PROGRAM, {"5", "--help", "-"}, "3\n");
+    EXPECT_EQ(r.wyjscie, naglowek + "30" + pauza);
+    EXPECT_EQ(r.bledy, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+} // namespace

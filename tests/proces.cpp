@@ -1,0 +1,102 @@
+#include "proces.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace {
+
+void sprawdz(bool ok, const char* co) {
+    if (!ok) {
+        throw std::runtime_error(std::string("uruchom: ") + co);
+    }
+}
+
+} // namespace
+
+Przebieg uruchom(const std::string& program, const std::vector<std::string>& argumenty,
+                 const std::string& wejscie) {
+    int we[2], wy[2], bl[2];
+    sprawdz(pipe2(we, O_CLOEXEC) == 0 && pipe2(wy, O_CLOEXEC) == 0 && pipe2(bl, O_CLOEXEC) == 0,
+            "pipe");
+
+    posix_spawn_file_actions_t akcje;
+    posix_spawn_file_actions_init(&akcje);
+    posix_spawn_file_actions_adddup2(&akcje, we[0], 0);
+    posix_spawn_file_actions_adddup2(&akcje, wy[1], 1);
+    posix_spawn_file_actions_adddup2(&akcje, bl[1], 2);
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : argumenty) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid;
+    const int blad = posix_spawn(&pid, program.c_str(), &akcje, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&akcje);
+    close(we[0]);
+    close(wy[1]);
+    close(bl[1]);
+    sprawdz(blad == 0, "posix_spawn");
+
+    // Feed the input and drain both outputs together, so that no pipe fills up.
+    signal(SIGPIPE, SIG_IGN);
+    Przebieg p;
+    std::size_t wyslane = 0;
+    int wejscie_fd = we[1];
+    if (wejscie.empty()) {
+        close(wejscie_fd);
+        wejscie_fd = -1;
+    }
+    bool otwarte_wy = true, otwarte_bl = true;
+    while (otwarte_wy || otwarte_bl) {
+        pollfd fds[3] = {{wy[0], POLLIN, 0}, {bl[0], POLLIN, 0}, {wejscie_fd, POLLOUT, 0}};
+        if (poll(fds, 3, -1) < 0) {
+            sprawdz(errno == EINTR, "poll");
+            continue;
+        }
+        char bufor[4096];
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            const ssize_t n = read(fds[i].fd, bufor, sizeof bufor);
+            if (n > 0) {
+                (i == 0 ? p.wyjscie : p.bledy).append(bufor, static_cast<std::size_t>(n));
+            } else {
+                (i == 0 ? otwarte_wy : otwarte_bl) = false;
+            }
+        }
+        if (wejscie_fd >= 0 && fds[2].revents != 0) {
+            const ssize_t n = write(wejscie_fd, wejscie.data() + wyslane, wejscie.size() - wyslane);
+            if (n > 0) {
+                wyslane += static_cast<std::size_t>(n);
+            }
+            if (n < 0 || wyslane == wejscie.size()) {
+                close(wejscie_fd);
+                wejscie_fd = -1;
+            }
+        }
+    }
+    close(wy[0]);
+    close(bl[0]);
+    if (wejscie_fd >= 0) {
+        close(wejscie_fd);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        sprawdz(errno == EINTR, "waitpid");
+    }
+    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return p;
+}
