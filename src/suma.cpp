@@ -1,5 +1,6 @@
 #include "suma.h"
 
+#include <cfloat>
 #include <cstdint>
 
 namespace {
@@ -14,7 +15,14 @@ long double wyraz(long double x) {
 
 // The rounding to double that every call of the series makes before it returns.
 double do_double(long double v) {
+#if FLT_EVAL_METHOD == 2
+    // On 32-bit x86 the compiler may keep a double in an 80-bit register and
+    // skip the rounding; a store to memory is what rounds it, so force one.
+    volatile double d = static_cast<double>(v);
+    return d;
+#else
     return static_cast<double>(v);
+#endif
 }
 
 // The closed form n(n + 1)(2n - 1)/2 in extended, rounded once to double.

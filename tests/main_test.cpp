@@ -9,10 +9,35 @@
 
 namespace {
 
-const std::string naglowek =
-    "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\n"
-    "Podaj liczbe sum:\n";
-const std::string pauza = "Nacisnij dowolny klawisz, aby kontynuowac . . . \n";
+#ifdef SUMA_WINDOWS_EXE
+// The Windows build under Wine: text-mode output ends lines with CR LF, and the
+// pause is the command interpreter's own, whatever it prints.
+const std::string nowa_linia = "\r\n";
+
+Przebieg uruchom_sume(std::vector<std::string> argumenty, const std::string& wejscie) {
+    argumenty.insert(argumenty.begin(), SUMA_WINDOWS_EXE);
+    return uruchom(SUMA_PROGRAM, argumenty, wejscie);
+}
+
+const std::string& pauza() {
+    static const std::string wydruk = uruchom(SUMA_PROGRAM, {"cmd", "/c", "PAUSE"}, "").wyjscie;
+    return wydruk;
+}
+#else
+const std::string nowa_linia = "\n";
+
+Przebieg uruchom_sume(const std::vector<std::string>& argumenty, const std::string& wejscie) {
+    return uruchom(SUMA_PROGRAM, argumenty, wejscie);
+}
+
+const std::string& pauza() {
+    static const std::string wydruk = "Nacisnij dowolny klawisz, aby kontynuowac . . . \n";
+    return wydruk;
+}
+#endif
+
+const std::string naglowek = "Program liczy sume wyrazen 3i^2 - 2i od 1 no n" + nowa_linia +
+                             "Podaj liczbe sum:" + nowa_linia;
 
 struct Przypadek {
     std::string wejscie;
@@ -27,8 +52,8 @@ class Dialog : public ::testing::TestWithParam<Przypadek> {};
 
 TEST_P(Dialog, WypisujeWynikIPauze) {
     const Przypadek& p = GetParam();
-    const Przebieg r = uruchom(SUMA_PROGRAM, {}, p.wejscie);
-    EXPECT_EQ(r.wyjscie, naglowek + p.wynik + pauza);
+    const Przebieg r = uruchom_sume({}, p.wejscie);
+    EXPECT_EQ(r.wyjscie, naglowek + p.wynik + pauza());
     EXPECT_EQ(r.bledy, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -57,9 +82,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Przypadek{std::string("0.").append(998, '0').append("1\n"), "0"},
                       Przypadek{std::string(100000, ' ').append("2"), "9"}));
 
+// Series far deeper than a stack holds nested calls.
+INSTANTIATE_TEST_SUITE_P(
+    Glebokie, Dialog,
+    ::testing::Values(Przypadek{"100000\n", "1e+15"}, Przypadek{"1000000\n", "1e+18"},
+                      Przypadek{"3000000\n", "2.7e+19"}));
+
 TEST(Dialog, IgnorujeArgumenty) {
-    const Przebieg r = uruchom(SUMA_PROGRAM, {"5", "--help", "-"}, "3\n");
-    EXPECT_EQ(r.wyjscie, naglowek + "30" + pauza);
+    const Przebieg r = uruchom_sume({"5", "--help", "-"}, "3\n");
+    EXPECT_EQ(r.wyjscie, naglowek + "30" + pauza());
     EXPECT_EQ(r.bledy, "");
     EXPECT_EQ(r.status, 0);
 }
