@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "pauza.h"
+#include "postep.h"
 #include "suma.h"
 
 int main() {
@@ -15,7 +16,15 @@ int main() {
     double n = 0;
     std::cin >> n;
 
-    std::cout << suma(n);  // the default notation: six significant digits
+    // A long series shows its progress on standard error, if that is a terminal.
+    Postep_na_terminalu postep;
+    zacznij_postep(postep);
+    const double wynik = suma(n, [&postep](std::uint64_t zrobione, std::uint64_t wszystkie) {
+        pokaz_postep(postep, zrobione, wszystkie);
+    });
+    zakoncz_postep(postep);
+
+    std::cout << wynik;  // the default notation: six significant digits
     pauza();
     return 0;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 // The sum of the terms 3i^2 - 2i for i = x, x - 1, x - 2, ... down to the last
 // argument not below 1, computed in the x87 80-bit extended format.
 //
@@ -11,6 +14,14 @@
 // series never ends; there the result is the closed form x(x + 1)(2x - 1)/2,
 // evaluated in extended and rounded once to double (infinity where it overflows).
 double suma(long double x);
+
+// Told now and then how far a long evaluation has got: the terms done so far
+// and the terms in all. It is called from the thread that called suma, only
+// for series summed by the loop (never for the nested calls of a short one).
+using Postep = std::function<void(std::uint64_t zrobione, std::uint64_t wszystkie)>;
+
+// The same value as suma(x), reporting progress to postep when it is set.
+double suma(long double x, const Postep& postep);
 
 // The longest series that suma evaluates by nested calls, one per term. Longer
 // series are summed by a loop with the same roundings, so that no count can

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -23,7 +24,8 @@ void sprawdz(bool ok, const char* co) {
 } // namespace
 
 Przebieg uruchom(const std::string& program, const std::vector<std::string>& argumenty,
-                 const std::string& wejscie) {
+                 const std::string& wejscie, std::chrono::milliseconds limit) {
+    const auto koniec = std::chrono::steady_clock::now() + limit;
     int we[2], wy[2], bl[2];
     sprawdz(pipe2(we, O_CLOEXEC) == 0 && pipe2(wy, O_CLOEXEC) == 0 && pipe2(bl, O_CLOEXEC) == 0,
             "pipe");
@@ -61,8 +63,15 @@ Przebieg uruchom(const std::string& program, const std::vector<std::string>& arg
     bool otwarte_wy = true, otwarte_bl = true;
     while (otwarte_wy || otwarte_bl) {
         pollfd fds[3] = {{wy[0], POLLIN, 0}, {bl[0], POLLIN, 0}, {wejscie_fd, POLLOUT, 0}};
-        if (poll(fds, 3, -1) < 0) {
+        const auto zostalo = std::chrono::duration_cast<std::chrono::milliseconds>(
+            koniec - std::chrono::steady_clock::now());
+        const int gotowe = poll(fds, 3, static_cast<int>(std::max<long long>(zostalo.count(), 0)));
+        if (gotowe < 0) {
             sprawdz(errno == EINTR, "poll");
+            continue;
+        }
+        if (gotowe == 0) {
+            kill(pid, SIGKILL);  // out of time; the pipes close as it dies
             continue;
         }
         char bufor[4096];

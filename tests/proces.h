@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@ struct Przebieg {
 };
 
 // Runs a program with the given arguments, standard input fed from a pipe with
-// the given bytes (then closed), standard output and error read from pipes.
+// the given bytes (then closed), standard output and error read from pipes. A
+// program still running after the time limit is killed.
 Przebieg uruchom(const std::string& program, const std::vector<std::string>& argumenty,
-                 const std::string& wejscie);
+                 const std::string& wejscie,
+                 std::chrono::milliseconds limit = std::chrono::minutes(5));

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -50,6 +51,26 @@ void Terminal::start_programu(const std::string& program) {
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         return 127;
     });
+}
+
+void Terminal::start_z_bledami_na_terminalu(const std::string& program,
+                                            const std::string& wejscie) {
+    int rura[2];
+    if (pipe(rura) != 0 ||
+        write(rura[1], wejscie.data(), wejscie.size()) != static_cast<ssize_t>(wejscie.size())) {
+        throw std::runtime_error("pipe");
+    }
+    close(rura[1]);
+    start([&] {
+        dup2(rura[0], 0);
+        close(rura[0]);
+        const int nic = open("/dev/null", O_WRONLY);
+        dup2(nic, 1);
+        close(nic);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        return 127;
+    });
+    close(rura[0]);
 }
 
 void Terminal::pisz(const std::string& bajty) {

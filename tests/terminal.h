@@ -21,6 +21,9 @@ public:
     void start(const std::function<int()>& cialo);
     // Starts the child as the given program with no arguments.
     void start_programu(const std::string& program);
+    // Starts the program with only its standard error on the terminal: standard
+    // input is a pipe that holds wejscie, standard output goes nowhere.
+    void start_z_bledami_na_terminalu(const std::string& program, const std::string& wejscie);
 
     // Types bytes at the keyboard.
     void pisz(const std::string& bajty);

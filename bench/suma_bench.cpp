@@ -1,0 +1,94 @@
+// Timings of the series. Run on demand: build/bench/suma_bench
+//
+// Pairs of benchmarks that differ in one thing print their ratio at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "suma.h"
+
+namespace {
+
+// A hook that does what the console's does on every report, without drawing:
+// reads the clock and works out the share done.
+void BM_suma_z_postepem(benchmark::State& stan, long double x) {
+    double ulamek = 0;
+    std::chrono::steady_clock::time_point ostatnio;
+    const Postep postep = [&](std::uint64_t zrobione, std::uint64_t wszystkie) {
+        ostatnio = std::chrono::steady_clock::now();
+        ulamek = static_cast<double>(zrobione) / static_cast<double>(wszystkie);
+    };
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(suma(x, postep));
+    }
+    benchmark::DoNotOptimize(ulamek);
+    benchmark::DoNotOptimize(ostatnio);
+}
+
+void BM_suma(benchmark::State& stan, long double x) {
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(suma(x));
+    }
+}
+
+// Each pair: {numerator, denominator, what the ratio means}.
+struct Para {
+    std::string licznik, mianownik, opis;
+};
+
+const std::vector<Para> pary = {
+    {"suma_z_postepem/1e8+0.5", "suma/1e8+0.5", "cost of progress reports, fractional 1e8"},
+};
+
+// "BM_suma/1e8/iterations:3" -> "suma/1e8"
+std::string nazwa(std::string pelna) {
+    if (pelna.rfind("BM_", 0) == 0) {
+        pelna.erase(0, 3);
+    }
+    return pelna.substr(0, pelna.find("/iterations:"));
+}
+
+class Raport : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& przebiegi) override {
+        ConsoleReporter::ReportRuns(przebiegi);
+        for (const Run& r : przebiegi) {
+            if (!r.error_occurred) {
+                czasy_[nazwa(r.benchmark_name())] = r.GetAdjustedRealTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        for (const Para& p : pary) {
+            const auto l = czasy_.find(p.licznik), m = czasy_.find(p.mianownik);
+            if (l != czasy_.end() && m != czasy_.end()) {
+                std::printf("ratio %-28s / %-24s = %7.3f  (%s)\n", p.licznik.c_str(),
+                            p.mianownik.c_str(), l->second / m->second, p.opis.c_str());
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> czasy_;
+};
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_suma, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Raport raport;
+    benchmark::RunSpecifiedBenchmarks(&raport);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,104 @@
+// The progress line: its words, and when it shows up on a real terminal.
+
+#include "postep.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+
+#include "proces.h"
+#include "terminal.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Czas {
+    double sekundy;
+    const char* tekst;
+};
+
+class CzasSlownie : public ::testing::TestWithParam<Czas> {};
+
+TEST_P(CzasSlownie, JakCzytaCzlowiek) {
+    EXPECT_EQ(czas_slownie(GetParam().sekundy), GetParam().tekst);
+}
+
+constexpr double minuta = 60, godzina = 3600, dzien = 86400, rok = 365.25 * dzien;
+
+INSTANTIATE_TEST_SUITE_P(
+    OdSekundDoStuleci, CzasSlownie,
+    ::testing::Values(Czas{0, "0 s"}, Czas{0.9, "0 s"}, Czas{1, "1 s"}, Czas{59.9, "59 s"},
+                      Czas{60, "1 min 00 s"}, Czas{3 * minuta + 5, "3 min 05 s"},
+                      Czas{godzina - 1, "59 min 59 s"}, Czas{godzina, "1 godz. 00 min"},
+                      Czas{2 * godzina + 7 * minuta + 30, "2 godz. 07 min"},
+                      Czas{dzien, "1 dzien 0 godz."}, Czas{3 * dzien + 4 * godzina, "3 dni 4 godz."},
+                      Czas{364 * dzien, "364 dni 0 godz."}, Czas{rok, "1 rok"},
+                      Czas{2 * rok, "2 lata"}, Czas{5 * rok, "5 lat"}, Czas{12 * rok, "12 lat"},
+                      Czas{22 * rok, "22 lata"}, Czas{112 * rok, "112 lat"},
+                      Czas{584.5 * rok, "584 lata"}, Czas{2e12 * rok, "ponad miliard lat"},
+                      Czas{-3, "0 s"}, Czas{std::numeric_limits<double>::infinity(), "ponad miliard lat"}));
+
+TEST(LiniaPostepu, PokazujeProcentCzasIReszte) {
+    EXPECT_EQ(linia_postepu(0.4219, 75, 3 * godzina + 2 * minuta),
+              "Licze: 42.1%, uplynelo 1 min 15 s, zostalo okolo 3 godz. 02 min");
+    EXPECT_EQ(linia_postepu(0.99999, 1, 0), "Licze: 99.9%, uplynelo 1 s, zostalo okolo 0 s");
+}
+
+// What the last line of a terminal shows once carriage returns have done their work.
+std::string ostatnia_linia(const std::string& ekran) {
+    std::string linia;
+    std::size_t kolumna = 0;
+    for (char z : ekran.substr(ekran.rfind('\n') == std::string::npos ? 0 : ekran.rfind('\n') + 1)) {
+        if (z == '\r') {
+            kolumna = 0;
+            continue;
+        }
+        if (kolumna < linia.size()) {
+            linia[kolumna] = z;
+        } else {
+            linia.push_back(z);
+        }
+        ++kolumna;
+    }
+    return linia;
+}
+
+constexpr const char* dluga_liczba = "2e10\n";  // over a minute of work
+
+TEST(PostepNaTerminalu, DlugiSzeregPokazujeProcentACtrlCGoKonczy) {
+    Terminal t;
+    const termios przed = t.ustawienia();
+    t.start_z_bledami_na_terminalu(SUMA_PROGRAM, dluga_liczba);
+    const std::string ekran = t.czytaj_do("%", 10s);
+    ASSERT_NE(ekran.find('%'), std::string::npos) << "no progress line: " << ekran;
+    EXPECT_NE(ekran.find("Licze: "), std::string::npos);
+    ASSERT_TRUE(t.dziala());
+
+    t.pisz("\x03");  // Ctrl+C at the keyboard
+    const std::string koniec = t.czytaj_do_konca(5s);
+    EXPECT_EQ(t.czekaj(), 128 + SIGINT);
+    EXPECT_EQ(ostatnia_linia(koniec).find_first_not_of(' '), std::string::npos)
+        << "the progress line was left on the screen";
+    EXPECT_TRUE(takie_same(t.ustawienia(), przed));
+}
+
+TEST(PostepNaTerminalu, KrotkiSzeregNiePokazujeNic) {
+    for (const char* liczba : {"3\n", "100000\n", "2.5\n", "1e300\n"}) {
+        Terminal t;
+        t.start_z_bledami_na_terminalu(SUMA_PROGRAM, liczba);
+        EXPECT_EQ(t.czytaj_do_konca(), "") << liczba;
+        EXPECT_EQ(t.czekaj(), 0) << liczba;
+    }
+}
+
+TEST(PostepBezTerminala, NicNaStandardoweBledy) {
+    const Przebieg r = uruchom(SUMA_PROGRAM, {}, dluga_liczba, 3s);
+    EXPECT_EQ(r.bledy, "");
+    EXPECT_EQ(r.status, 128 + SIGKILL) << "the run should have been cut off";
+    EXPECT_EQ(r.wyjscie,
+              "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\nPodaj liczbe sum:\n");
+}
+
+} // namespace
