@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "petla_wzorcowa.h"
 #include "suma.h"
 
 namespace {
@@ -36,13 +37,27 @@ void BM_suma(benchmark::State& stan, long double x) {
     }
 }
 
+// The plain bottom-up extended loop, one chain of roundings per term.
+void BM_petla(benchmark::State& stan, long double x) {
+    const auto n = static_cast<std::uint64_t>(x);
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(petla_wzorcowa(0, x - static_cast<long double>(n - 1), n));
+    }
+}
+
 // Each pair: {numerator, denominator, what the ratio means}.
 struct Para {
     std::string licznik, mianownik, opis;
 };
 
 const std::vector<Para> pary = {
+    {"petla/1e7", "suma/1e7", "speed-up over the plain loop, 1e7"},
+    {"petla/1e8", "suma/1e8", "speed-up over the plain loop, 1e8"},
+    {"petla/1e9", "suma/1e9", "speed-up over the plain loop, 1e9"},
+    {"petla/2e9", "suma/2e9", "speed-up over the plain loop, 2e9"},
+    {"petla/1e8+0.5", "suma/1e8+0.5", "fractional 1e8: both take the plain loop"},
     {"suma_z_postepem/1e8+0.5", "suma/1e8+0.5", "cost of progress reports, fractional 1e8"},
+    {"suma_z_postepem/1e9", "suma/1e9", "cost of progress reports, whole 1e9"},
 };
 
 // "BM_suma/1e8/iterations:3" -> "suma/1e8"
@@ -80,10 +95,17 @@ private:
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_suma, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+#define PARA(nazwa, x, powtorzenia_petli)                                                      \
+    BENCHMARK_CAPTURE(BM_petla, nazwa, x)->Unit(benchmark::kMillisecond)->Iterations(powtorzenia_petli); \
+    BENCHMARK_CAPTURE(BM_suma, nazwa, x)->Unit(benchmark::kMillisecond)
+
+PARA(1e7, 1e7L, 5);
+PARA(1e8, 1e8L, 2);
+PARA(1e9, 1e9L, 1);
+PARA(2e9, 2e9L, 1);
+PARA(1e8+0.5, 1e8L + 0.5L, 2);
+BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e9, 1e9L)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
