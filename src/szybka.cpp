@@ -195,7 +195,8 @@ __attribute__((target("avx2"))) void mapuj_avx2(Mapa& w, u64 a, u64 n, const Sta
     }
 }
 
-const bool jest_avx2 = __builtin_cpu_supports("avx2");
+// Asked while static objects are set up, so the processor is examined first.
+const bool jest_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 // The map of n steps from a, for the binade k.

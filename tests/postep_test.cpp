@@ -90,6 +90,7 @@ TEST(PostepNaTerminalu, KrotkiSzeregNiePokazujeNic) {
         t.start_z_bledami_na_terminalu(SUMA_PROGRAM, liczba);
         EXPECT_EQ(t.czytaj_do_konca(), "") << liczba;
         EXPECT_EQ(t.czekaj(), 0) << liczba;
+        EXPECT_NE(t.wyjscie().find("Nacisnij"), std::string::npos) << liczba;
     }
 }
 

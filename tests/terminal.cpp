@@ -26,6 +26,9 @@ Terminal::~Terminal() {
     }
     close(master_);
     close(slave_);
+    if (wyjscie_ >= 0) {
+        close(wyjscie_);
+    }
 }
 
 void Terminal::start(const std::function<int()>& cialo) {
@@ -61,16 +64,32 @@ void Terminal::start_z_bledami_na_terminalu(const std::string& program,
         throw std::runtime_error("pipe");
     }
     close(rura[1]);
+    int wy[2];
+    if (pipe(wy) != 0) {
+        throw std::runtime_error("pipe");
+    }
     start([&] {
         dup2(rura[0], 0);
         close(rura[0]);
-        const int nic = open("/dev/null", O_WRONLY);
-        dup2(nic, 1);
-        close(nic);
+        dup2(wy[1], 1);
+        close(wy[0]);
+        close(wy[1]);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         return 127;
     });
     close(rura[0]);
+    close(wy[1]);
+    wyjscie_ = wy[0];
+}
+
+std::string Terminal::wyjscie() {
+    std::string tekst;
+    char bufor[1024];
+    ssize_t n;
+    while (wyjscie_ >= 0 && (n = read(wyjscie_, bufor, sizeof bufor)) > 0) {
+        tekst.append(bufor, static_cast<std::size_t>(n));
+    }
+    return tekst;
 }
 
 void Terminal::pisz(const std::string& bajty) {

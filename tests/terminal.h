@@ -22,7 +22,7 @@ public:
     // Starts the child as the given program with no arguments.
     void start_programu(const std::string& program);
     // Starts the program with only its standard error on the terminal: standard
-    // input is a pipe that holds wejscie, standard output goes nowhere.
+    // input is a pipe that holds wejscie, standard output a pipe read at the end.
     void start_z_bledami_na_terminalu(const std::string& program, const std::string& wejscie);
 
     // Types bytes at the keyboard.
@@ -40,6 +40,10 @@ public:
     // Sends the child a signal.
     void sygnal(int s);
 
+    // What the program wrote to standard output, once it has ended (after
+    // start_z_bledami_na_terminalu).
+    std::string wyjscie();
+
     // The terminal's settings as they are now.
     termios ustawienia() const;
     // Bytes typed but not yet read by anyone.
@@ -49,6 +53,7 @@ private:
     int master_ = -1;
     int slave_ = -1;
     pid_t pid_ = -1;
+    int wyjscie_ = -1;
     std::string ekran_;
 };
 
