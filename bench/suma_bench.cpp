@@ -68,13 +68,25 @@ std::string nazwa(std::string pelna) {
     return pelna.substr(0, pelna.find("/iterations:"));
 }
 
+// The console table, then the ratio of each pair. With --benchmark_repetitions
+// the ratios are of the medians.
 class Raport : public benchmark::ConsoleReporter {
 public:
+    Raport() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& przebiegi) override {
         ConsoleReporter::ReportRuns(przebiegi);
         for (const Run& r : przebiegi) {
-            if (!r.error_occurred) {
-                czasy_[nazwa(r.benchmark_name())] = r.GetAdjustedRealTime();
+            if (r.error_occurred) {
+                continue;
+            }
+            const std::string klucz = nazwa(r.run_name.str());
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") {
+                    czasy_[klucz] = r.GetAdjustedRealTime();
+                }
+            } else {
+                czasy_.try_emplace(klucz, r.GetAdjustedRealTime());
             }
         }
     }

@@ -149,28 +149,41 @@ void dodaj_bez_remisow(Mapa& w, u64 suma_przyrostow) {
     (w.remis ? w.R : w.P) += suma_przyrostow;
 }
 
-// Four terms a lane at a time, each gain rounded both ways; a piece of 64 terms
-// where the two agree holds no tie and adds its gains at once, a piece with a
-// tie is redone step by step.
+// Adds the gains gathered lane by lane to the map.
+__attribute__((target("avx2"))) void dodaj_zebrane(Mapa& w, __m256i& zebrane) {
+    alignas(32) u64 czesci[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(czesci), zebrane);
+    dodaj_bez_remisow(w, czesci[0] + czesci[1] + czesci[2] + czesci[3]);
+    sprawdz_zakres(w);
+    zebrane = _mm256_setzero_si256();
+}
+
+// Four terms a lane at a time, each gain rounded both ways. A piece of 64 terms
+// where the two agree holds no tie: its gains are gathered and added to the map
+// together; a piece with a tie is redone step by step.
 __attribute__((target("avx2"))) void mapuj_avx2(Mapa& w, u64 a, u64 n, const Stale& c) {
-    const __m256i gora = _mm256_set1_epi64x(static_cast<long long>(c.gora));
-    const __m256i dol = _mm256_set1_epi64x(static_cast<long long>(c.dol));
     const __m256i krok_d = _mm256_set1_epi64x(96);
-    const __m256i czterdziesci = _mm256_set1_epi64x(40);
     // The per-lane shift: one micro-operation, where a shift by a count register takes two.
     const __m256i k = _mm256_set1_epi64x(c.k);
-    for (; n >= odcinek && w.wazna; n -= odcinek, a += odcinek) {
-        const auto la = static_cast<long long>(a);
-        const __m256i va = _mm256_set_epi64x(la + 3, la + 2, la + 1, la);
-        // t = 3a^2 - 2a per lane (a < 2^32, so one 32x32 multiply), and its
-        // step to the lane's next term a + 4: 24a + 40, growing by 96.
-        const __m256i a2 = _mm256_mul_epu32(va, va);
-        const __m256i t = _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(a2, a2), a2),
-                                           _mm256_add_epi64(va, va));
-        __m256i d = _mm256_add_epi64(
-            _mm256_slli_epi64(_mm256_add_epi64(va, _mm256_add_epi64(va, va)), 3), czterdziesci);
-        __m256i u_gora = _mm256_add_epi64(t, gora);
-        __m256i u_dol = _mm256_add_epi64(t, dol);
+
+    // t = 3a^2 - 2a for the lanes a .. a + 3 (a < 2^32, so one 32x32 multiply),
+    // and its step to the lane's next term a + 4: 24a + 40, growing by 96.
+    const auto la = static_cast<long long>(a);
+    const __m256i va = _mm256_set_epi64x(la + 3, la + 2, la + 1, la);
+    const __m256i a2 = _mm256_mul_epu32(va, va);
+    const __m256i t = _mm256_sub_epi64(_mm256_add_epi64(_mm256_add_epi64(a2, a2), a2),
+                                       _mm256_add_epi64(va, va));
+    __m256i d = _mm256_add_epi64(
+        _mm256_slli_epi64(_mm256_add_epi64(va, _mm256_add_epi64(va, va)), 3),
+        _mm256_set1_epi64x(40));
+    __m256i u_gora = _mm256_add_epi64(t, _mm256_set1_epi64x(static_cast<long long>(c.gora)));
+    __m256i u_dol = _mm256_add_epi64(t, _mm256_set1_epi64x(static_cast<long long>(c.dol)));
+
+    // Gains below 2^53 each: 16 pieces of 16 per lane stay far from overflow.
+    constexpr int kawalkow_na_raz = 16;
+    __m256i zebrane = _mm256_setzero_si256();
+    int kawalki = 0;
+    for (; n >= odcinek; n -= odcinek, a += odcinek) {
         __m256i suma_gora = _mm256_setzero_si256();
         __m256i suma_dol = _mm256_setzero_si256();
         for (u64 i = 0; i < odcinek / 4; ++i) {
@@ -182,14 +195,21 @@ __attribute__((target("avx2"))) void mapuj_avx2(Mapa& w, u64 a, u64 n, const Sta
         }
         const __m256i roznica = _mm256_xor_si256(suma_gora, suma_dol);
         if (_mm256_testz_si256(roznica, roznica)) {
-            alignas(32) u64 czesci[4];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(czesci), suma_gora);
-            dodaj_bez_remisow(w, czesci[0] + czesci[1] + czesci[2] + czesci[3]);
-            sprawdz_zakres(w);
+            zebrane = _mm256_add_epi64(zebrane, suma_gora);
+            if (++kawalki < kawalkow_na_raz) {
+                continue;
+            }
+            dodaj_zebrane(w, zebrane);
         } else {
+            dodaj_zebrane(w, zebrane);  // what came before the tie goes first
             mapuj_skalarnie(w, a, odcinek, c);
         }
+        kawalki = 0;
+        if (!w.wazna) {
+            return;
+        }
     }
+    dodaj_zebrane(w, zebrane);
     if (w.wazna) {
         mapuj_skalarnie(w, a, n, c);
     }
@@ -262,42 +282,75 @@ long double suma_wyrazow(u64 a, u64 b) {
     return g(b - 1) - g(a - 1);
 }
 
-// The binade the sum is expected in over a whole block, or -1 where the block
-// is close to a binade's edge. The rounded sums drift from the exact ones by
-// far less than the margin (under 2^-20 of the sum over 2^31 steps).
-int przewidywana_binada(double s, u64 a0, u64 a, u64 n) {
-    constexpr long double margines = 0x1p-16L;
-    const long double przed = s + suma_wyrazow(a0, a);
-    const long double po = s + suma_wyrazow(a0, a + n);
-    const auto k = [](long double v) {
-        return v < 0x1p53L ? 0 : std::ilogb(v) - 52;
-    };
-    const int k_przed = k(przed * (1 - margines));
-    if (k_przed != k(po * (1 + margines)) || k_przed > k_max) {
-        return -1;
+// The rounded partial sums drift from the exact ones by less than 2^-20 of the
+// sum over 2^31 steps; near where the exact sums pass a binade's edge, within
+// this margin, the binade of the rounded ones is left to be seen.
+constexpr long double margines = 0x1p-16L;
+
+// The first c in [a, koniec] at which the sum before term c, s plus the terms
+// from a0 to c - 1, reaches granica; koniec if none does.
+u64 pierwszy_od(long double s, u64 a0, u64 a, u64 koniec, long double granica) {
+    while (a < koniec) {
+        const u64 srodek = a + (koniec - a) / 2;
+        if (s + suma_wyrazow(a0, srodek) >= granica) {
+            koniec = srodek;
+        } else {
+            a = srodek + 1;
+        }
     }
-    return k_przed;
+    return koniec;
 }
 
 struct Blok {
-    int k = -1;  // the binade its map was made for; -1: none made
+    u64 a = 0;    // its first term
+    u64 ile = 0;  // its terms
+    int k = -1;   // the binade it is expected in; -1: it may cross an edge
+    bool gotowy = false;  // mapa has been made for k
     Mapa mapa;
 };
 
-// Maps every block in parallel. The calling thread works too and reports
-// progress as the blocks get done.
-void mapuj_rownolegle(std::vector<Blok>& bloki, double s, u64 a0, u64 n, const Postep& postep) {
-    std::atomic<u64> nastepny{0}, zrobione{0};
+// Cuts the terms from a0 on into blocks that each lie in one binade, with a
+// small block around every place where the sum passes a binade's edge.
+std::vector<Blok> podziel(double s, u64 a0, u64 n) {
+    std::vector<Blok> bloki;
+    const u64 koniec = a0 + n;
+    auto dodaj = [&](u64 a, u64 b, int k) {
+        for (; a < b; a += std::min(kawalek, b - a)) {
+            bloki.push_back({a, std::min(kawalek, b - a), k, false, Mapa{}});
+        }
+    };
+    u64 a = a0;
+    int k = rozloz(s).k;
+    while (a < koniec && k <= k_max) {
+        // The binade k ends where the sum reaches 2^(53 + k).
+        const long double granica = std::ldexp(1.0L, 53 + k);
+        const u64 przed = pierwszy_od(s, a0, a, koniec, granica * (1 - margines));
+        const u64 po = pierwszy_od(s, a0, przed, koniec, granica * (1 + margines));
+        // The terms up to przed - 2 leave the sum below the margin; from term
+        // przed - 1 on it may cross, and from term po on it has crossed.
+        const u64 brzeg = std::max(a, przed == koniec ? koniec : przed - 1);
+        dodaj(a, brzeg, k);
+        dodaj(brzeg, po, -1);
+        a = po;
+        ++k;
+    }
+    dodaj(a, koniec, -1);
+    return bloki;
+}
+
+// Maps every block that lies in one binade, in parallel. The calling thread
+// works too and reports progress as the blocks get done.
+void mapuj_rownolegle(std::vector<Blok>& bloki, u64 n, const Postep& postep) {
+    std::atomic<std::size_t> nastepny{0};
+    std::atomic<u64> zrobione{0};
     auto pracuj = [&](bool raportuj) {
-        for (u64 j; (j = nastepny.fetch_add(1)) < bloki.size();) {
-            const u64 a = a0 + j * kawalek;
-            const u64 ile = std::min(kawalek, n - j * kawalek);
-            const int k = przewidywana_binada(s, a0, a, ile);
-            if (k >= 0) {
-                bloki[j].mapa = mapuj(a, ile, k);
-                bloki[j].k = k;
+        for (std::size_t j; (j = nastepny.fetch_add(1)) < bloki.size();) {
+            Blok& b = bloki[j];
+            if (b.k >= 0) {
+                b.mapa = mapuj(b.a, b.ile, b.k);
+                b.gotowy = true;
             }
-            const u64 gotowe = zrobione.fetch_add(ile) + ile;
+            const u64 gotowe = zrobione.fetch_add(b.ile) + b.ile;
             if (raportuj && postep) {
                 postep(gotowe, n);
             }
@@ -330,25 +383,25 @@ double dalej(double s, u64 a, u64 n, const Postep& postep) {
     if (a == 0 || a > szybki_limit || n > szybki_limit - a + 1 || !rozloz(s).ok) {
         return petla(s, static_cast<long double>(a), n, postep);
     }
-    std::vector<Blok> bloki((n + kawalek - 1) / kawalek);
+    std::vector<Blok> bloki = podziel(s, a, n);
     const bool rownolegle = n >= prog_watkow && std::thread::hardware_concurrency() > 1;
     if (rownolegle) {
-        mapuj_rownolegle(bloki, s, a, n, postep);
+        mapuj_rownolegle(bloki, n, postep);
     }
-    for (u64 j = 0; j < bloki.size(); ++j) {
-        const u64 poczatek = a + j * kawalek;
-        const u64 ile = std::min(kawalek, n - j * kawalek);
+    u64 zrobione = 0;
+    for (const Blok& blok : bloki) {
         const Binada b = rozloz(s);
         bool gotowe = false;
-        if (b.ok) {
-            const Mapa w = bloki[j].k == b.k ? bloki[j].mapa : mapuj(poczatek, ile, b.k);
+        if (b.ok && blok.k >= 0) {
+            const Mapa w = blok.gotowy && blok.k == b.k ? blok.mapa : mapuj(blok.a, blok.ile, b.k);
             gotowe = zastosuj(w, s, b);
         }
         if (!gotowe) {
-            s = drobno(s, poczatek, ile);  // the sum changes binade in this block
+            s = drobno(s, blok.a, blok.ile);  // the sum passes a binade's edge here
         }
+        zrobione += blok.ile;
         if (!rownolegle && postep) {
-            postep(j * kawalek + ile, n);
+            postep(zrobione, n);
         }
     }
     return s;
