@@ -17,18 +17,32 @@ namespace {
 
 // A hook that does what the console's does on every report, without drawing:
 // reads the clock and works out the share done.
-void BM_suma_z_postepem(benchmark::State& stan, long double x) {
+struct Odbiorca {
     double ulamek = 0;
     std::chrono::steady_clock::time_point ostatnio;
-    const Postep postep = [&](std::uint64_t zrobione, std::uint64_t wszystkie) {
+    Postep postep = [this](std::uint64_t zrobione, std::uint64_t wszystkie) {
         ostatnio = std::chrono::steady_clock::now();
         ulamek = static_cast<double>(zrobione) / static_cast<double>(wszystkie);
     };
+};
+
+void BM_suma_z_postepem(benchmark::State& stan, long double x) {
+    Odbiorca o;
     for (auto _ : stan) {
-        benchmark::DoNotOptimize(suma(x, postep));
+        benchmark::DoNotOptimize(suma(x, o.postep));
     }
-    benchmark::DoNotOptimize(ulamek);
-    benchmark::DoNotOptimize(ostatnio);
+    benchmark::DoNotOptimize(o.ulamek);
+}
+
+// One report alone. The series reports at most once every 2^16 terms, so this
+// bounds what progress can cost well below what the pairs above can resolve.
+void BM_jeden_raport(benchmark::State& stan) {
+    Odbiorca o;
+    std::uint64_t i = 0;
+    for (auto _ : stan) {
+        o.postep(++i, std::uint64_t{1} << 40);
+    }
+    benchmark::DoNotOptimize(o.ulamek);
 }
 
 void BM_suma(benchmark::State& stan, long double x) {
@@ -92,6 +106,16 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        // The cost of reporting, bounded from one report's time.
+        const auto raport = czasy_.find("jeden_raport");
+        for (const auto& [n, nazwa_sumy] : {std::pair{1e8, "suma/1e8+0.5"}, std::pair{1e9, "suma/1e9"}}) {
+            const auto t = czasy_.find(nazwa_sumy);
+            if (raport != czasy_.end() && t != czasy_.end()) {
+                // Times are in each benchmark's own unit: the report in ns, the sums in ms.
+                const double udzial = raport->second * 1e-9 * (n / 65536.0) / (t->second * 1e-3);
+                std::printf("progress reports cost at most %.4f%% of %s\n", 100 * udzial, nazwa_sumy);
+            }
+        }
         for (const Para& p : pary) {
             const auto l = czasy_.find(p.licznik), m = czasy_.find(p.mianownik);
             if (l != czasy_.end() && m != czasy_.end()) {
@@ -118,6 +142,7 @@ PARA(2e9, 2e9L, 1);
 PARA(1e8+0.5, 1e8L + 0.5L, 2);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e9, 1e9L)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_jeden_raport)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
