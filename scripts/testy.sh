@@ -23,16 +23,19 @@ export WINEDEBUG=-all
 
 echo "== 32-bit Windows build, tested under Wine"
 wineboot --init >/dev/null 2>&1 || true  # a first run sets up the Wine prefix
-cmake -S . -B build-win --toolchain cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-win --toolchain cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DSUMA_REQUIRE_TESTS=ON >/dev/null
 cmake --build build-win -j "$rdzenie"
 ctest --test-dir build-win -j "$rdzenie" --output-on-failure
 
 echo "== native build (and the Windows dialogue under Wine)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUMA_WINDOWS_EXE="$PWD/build-win/suma.exe" >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUMA_REQUIRE_TESTS=ON \
+    -DSUMA_WINDOWS_EXE="$PWD/build-win/suma.exe" >/dev/null
 cmake --build build -j "$rdzenie"
 ctest --test-dir build -j "$rdzenie" --output-on-failure
 
 echo "== native build under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMA_SANITIZE=ON >/dev/null
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMA_SANITIZE=ON \
+    -DSUMA_REQUIRE_TESTS=ON >/dev/null
 cmake --build build-san -j "$rdzenie"
 ctest --test-dir build-san -j "$rdzenie" --output-on-failure
