@@ -15,7 +15,7 @@ done
 if ((${#brakuje[@]})); then
     echo "installing: ${brakuje[*]}"
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${brakuje[@]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${brakuje[@]}"
 fi
 
 rdzenie=$(nproc)
