@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cfloat>
+#include <cstdint>
+
+#include "suma.h"
 
 // One call of the series, as the definition rounds it. Shared by every way of
 // evaluating the series, so that all of them round alike.
@@ -29,9 +32,11 @@ inline double krok(double s, long double a) {
     return do_double(wyraz(a) + s);
 }
 
-#include <cstdint>
-
-#include "suma.h"
+// The closed form n(n + 1)(2n - 1)/2 of the sum of the terms from 1 to n, in
+// extended, each operation rounded in this order.
+inline long double wzor_zamkniety(long double n) {
+    return n * (n + 1.0L) * (2.0L * n - 1.0L) / 2.0L;
+}
 
 // The series bottom up from the partial sum s: n steps at a, a + 1, ..., each
 // rounded as above, reporting to postep now and then. Exact for every a below

@@ -48,8 +48,8 @@ void przygotuj_gumke(std::size_t dlugosc) {
     dlugosc_gumki = static_cast<std::sig_atomic_t>(n + 2);
 }
 
-void wypisz(const std::string& tekst) {
-    std::fputs(tekst.c_str(), stderr);
+void wypisz(const char* tekst, std::size_t dlugosc) {
+    std::fwrite(tekst, 1, dlugosc, stderr);
     std::fflush(stderr);
 }
 
@@ -127,17 +127,14 @@ void pokaz_postep(Postep_na_terminalu& p, std::uint64_t zrobione, std::uint64_t 
     } else if (teraz - p.ostatnio < miedzy_odswiezeniami) {
         return;
     }
-    std::string linia = linia_postepu(ulamek, uplynelo, zostalo);
-    const std::size_t dlugosc = linia.size();
-    if (linia.size() < p.dlugosc) {
-        linia.append(p.dlugosc - linia.size(), ' ');  // cover the rest of a longer line
-    }
+    std::string linia(1, '\r');
+    linia += linia_postepu(ulamek, uplynelo, zostalo);
+    p.dlugosc = std::max(p.dlugosc, linia.size() - 1);
+    linia.resize(p.dlugosc + 1, ' ');  // cover the rest of a longer line
     // Two more columns for the "^C" that the terminal echoes after the line.
-    przygotuj_gumke(std::max(dlugosc, p.dlugosc) + 2);
-    linia.insert(0, 1, '\r');
-    wypisz(linia);
+    przygotuj_gumke(p.dlugosc + 2);
+    wypisz(linia.data(), linia.size());
     p.widoczny = true;
-    p.dlugosc = std::max(dlugosc, p.dlugosc);
     p.ostatnio = teraz;
 }
 
@@ -145,10 +142,7 @@ void zakoncz_postep(Postep_na_terminalu& p) {
     if (!p.widoczny) {
         return;
     }
-    std::string gumka_linii(p.dlugosc + 2, ' ');
-    gumka_linii.front() = '\r';
-    gumka_linii.back() = '\r';
-    wypisz(gumka_linii);
+    wypisz(gumka, static_cast<std::size_t>(dlugosc_gumki));
     dlugosc_gumki = 0;
     std::signal(SIGINT, SIG_DFL);
     p.widoczny = false;

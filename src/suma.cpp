@@ -9,11 +9,6 @@ namespace {
 
 constexpr long double dwa_do_64 = 18446744073709551616.0L;
 
-// The closed form n(n + 1)(2n - 1)/2 in extended, rounded once to double.
-double zamknieta(long double x) {
-    return do_double(x * (x + 1.0L) * (2.0L * x - 1.0L) / 2.0L);
-}
-
 } // namespace
 
 double suma(long double x) {
@@ -25,7 +20,7 @@ double suma(long double x, const Postep& postep) {
         return 0;
     }
     if (x - 1.0L == x) {  // the recursion would never reach its end
-        return zamknieta(x);
+        return do_double(wzor_zamkniety(x));  // the closed form, rounded once
     }
     // Short series, and the at most two steps that lead from above 2^64 to
     // the range where every step is exact, nest as the definition reads.

@@ -275,11 +275,8 @@ double drobno(double s, u64 a, u64 n) {
 // The exact sum of the terms from a to b - 1, in extended: close enough to the
 // rounded partial sums to tell in which binade they will be.
 long double suma_wyrazow(u64 a, u64 b) {
-    auto g = [](u64 n) {  // sum of the terms from 1 to n
-        const auto x = static_cast<long double>(n);
-        return x * (x + 1) * (2 * x - 1) / 2;
-    };
-    return g(b - 1) - g(a - 1);
+    return wzor_zamkniety(static_cast<long double>(b - 1)) -
+           wzor_zamkniety(static_cast<long double>(a - 1));
 }
 
 // The rounded partial sums drift from the exact ones by less than 2^-20 of the
