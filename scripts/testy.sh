@@ -21,16 +21,35 @@ fi
 rdzenie=$(nproc)
 export WINEDEBUG=-all
 
+# Wine runs the 32-bit Windows build only where this machine can run 32-bit x86
+# programs itself (some virtual machines cannot). Elsewhere the Windows build is
+# still built with all its tests, but they are not run, and this says so.
+wine_dziala=OFF
+if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
+    wineboot --init >/dev/null 2>&1 || true  # a first run sets up the Wine prefix
+    if timeout 300 wine cmd /c echo gotowe 2>/dev/null | grep -q gotowe; then
+        wine_dziala=ON
+    fi
+fi
+if [[ $wine_dziala == OFF ]]; then
+    echo "!! this machine cannot run 32-bit x86 programs: the Windows build is built, its tests are NOT run"
+fi
+
 echo "== 32-bit Windows build, tested under Wine"
-wineboot --init >/dev/null 2>&1 || true  # a first run sets up the Wine prefix
 cmake -S . -B build-win --toolchain cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DSUMA_REQUIRE_TESTS=ON >/dev/null
+    -DSUMA_REQUIRE_TESTS=ON -DSUMA_WINE="$wine_dziala" >/dev/null
 cmake --build build-win -j "$rdzenie"
-ctest --test-dir build-win -j "$rdzenie" --output-on-failure
+if [[ $wine_dziala == ON ]]; then
+    ctest --test-dir build-win -j "$rdzenie" --output-on-failure
+fi
 
 echo "== native build (and the Windows dialogue under Wine)"
+wine_exe=""
+if [[ $wine_dziala == ON ]]; then
+    wine_exe="$PWD/build-win/suma.exe"
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUMA_REQUIRE_TESTS=ON \
-    -DSUMA_WINDOWS_EXE="$PWD/build-win/suma.exe" >/dev/null
+    -DSUMA_WINDOWS_EXE="$wine_exe" >/dev/null
 cmake --build build -j "$rdzenie"
 ctest --test-dir build -j "$rdzenie" --output-on-failure
 
