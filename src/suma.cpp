@@ -31,7 +31,7 @@ double suma(long double x, const Postep& postep) {
     // summed from the last one up with the same roundings.
     const auto n = static_cast<std::uint64_t>(x);
     const long double najmniejszy = x - static_cast<long double>(n - 1);
-    if (najmniejszy == 1.0L && n <= szybki_limit) {
+    if (najmniejszy == 1.0L) {
         return dalej(0, 1, n, postep);  // whole counts: whole blocks of terms at a time
     }
     return petla(0, najmniejszy, n, postep);

@@ -1,7 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+
+#include "raport.h"
 
 // The sum of the terms 3i^2 - 2i for i = x, x - 1, x - 2, ... down to the last
 // argument not below 1, computed in the x87 80-bit extended format.
@@ -15,12 +16,8 @@
 // evaluated in extended and rounded once to double (infinity where it overflows).
 double suma(long double x);
 
-// Told now and then how far a long evaluation has got: the terms done so far
-// and the terms in all. It is called from the thread that called suma, only
-// for series summed by the loop (never for the nested calls of a short one).
-using Postep = std::function<void(std::uint64_t zrobione, std::uint64_t wszystkie)>;
-
-// The same value as suma(x), reporting progress to postep when it is set.
+// The same value as suma(x), reporting progress to postep when it is set: only
+// for series summed by the loop, never for the nested calls of a short one.
 double suma(long double x, const Postep& postep);
 
 // The longest series that suma evaluates by nested calls, one per term. Longer

@@ -1,0 +1,45 @@
+#include "binada.h"
+
+#include <cmath>
+
+Binada rozloz(double s) {
+    if (!(s >= 0) || !std::isfinite(s) || s != std::floor(s)) {
+        return {};
+    }
+    if (s < static_cast<double>(dwa_do_53)) {
+        return {true, 0, static_cast<u64>(s)};
+    }
+    const int k = std::ilogb(s) - 52;
+    return {true, k, static_cast<u64>(std::ldexp(s, -k))};
+}
+
+double zloz(u64 m, int k) {
+    return std::ldexp(static_cast<double>(m), k);  // m < 2^53: exact
+}
+
+Stale stale(int k, int f, int b) {
+    Stale c;
+    c.j = k - f;
+    if (c.j >= 1) {  // for j = 0 (k = 0) the sums are exact: no rounding, no tie
+        const u64 h = u64{1} << (c.j - 1);
+        const u64 q = k - 11 >= 1 ? u64{1} << (c.j - 12) : 0;
+        c.gora = (u64{1} << c.j) - (h - q);
+        c.dol = (u64{1} << c.j) - 1 - (h + q);
+    }
+    if (b > 0) {
+        c.premia = u64{1} << (b - c.j);
+    }
+    return c;
+}
+
+bool zastosuj(const Mapa& w, double& s, const Binada& b) {
+    if (!w.wazna) {
+        return false;
+    }
+    const u64 m = w.remis ? ((b.m + w.P) & ~u64{1}) + w.R : b.m + w.P;
+    if (m >= dwa_do_53) {
+        return false;
+    }
+    s = zloz(m, b.k);
+    return true;
+}

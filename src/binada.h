@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+
+// The partial sum of the series as m * 2^k, and what one step of the series
+// does to m while the sum stays in its binade.
+//
+// A partial sum s that is a whole number is m * 2^k with m < 2^53: k = 0 while
+// s < 2^53, otherwise 2^52 <= m < 2^53, so s lies in the binade [2^e, 2^(e+1))
+// with e = k + 52. Adding a whole term t while the sum stays in that binade:
+//
+//   1. The extended sum s + t keeps 64 significant bits, 11 more than a double:
+//      it is rounded to a multiple of 2^p, p = k - 11 (nothing to do if p <= 0).
+//      s has only zeros below 2^k, so this rounds the low k bits L of t alone,
+//      to nearest, ties to even.
+//   2. Rounding to double keeps multiples of 2^k: m grows by t >> k, plus 1 if
+//      the rounded L is above half of 2^k. Where it is exactly half, a tie, m
+//      itself decides: the sum goes to the even neighbour.
+//
+// Both roundings together come down to two thresholds on L. With h = 2^(k-1)
+// and q = 2^(p-1) (q = 0 if p <= 0), L rounds to exactly h when
+// h - q <= L <= h + q (h is even at 2^p, so the ends of that range go to it),
+// and above h when L > h + q. So, for the gains rounded both ways,
+//   gain up   = (t + 2^k - (h - q)) >> k     (a tie counts up)
+//   gain down = (t + 2^k - 1 - (h + q)) >> k (a tie counts down)
+// a step without a tie is m += gain up (the two agree), and a step with one
+// (they differ by 1) is m += gain up, then bit 0 of m cleared.
+//
+// Terms that are multiples of a power of two need not be held whole. Write
+// t = 2^f * (v + B) + r with 0 <= r < 2^f, and j = k - f. Where 2^(k-12) is a
+// multiple of 2^f (j >= 12), or f = 0, both constants above are multiples of
+// 2^f but for the -1, so
+//   gain up   = (v + gora) >> j + B / 2^j
+//   gain down = (v + dol + [r != 0]) >> j + B / 2^j
+// with gora = 2^j - (h - q) and dol = 2^j - 1 - (h + q) taken at 2^j's scale
+// (h = 2^(j-1), q = 2^(j-12)). A kernel thus needs v, r != 0 and these few
+// constants, never t itself, which may be far wider than 64 bits.
+//
+// Which steps tie depends on the terms alone, so a block of steps acts on m as
+// a map that depends on m only through its parity before the first tie:
+//   no tie:  m -> m + P
+//   a tie:   m -> ((m + P) & ~1) + R
+// A map is only right while the sum stays in its binade; applying it checks
+// that (the sum never falls, so the end decides).
+
+using u64 = std::uint64_t;
+
+inline constexpr u64 dwa_do_53 = u64{1} << 53;
+
+// A partial sum taken apart.
+struct Binada {
+    bool ok = false;  // s is a whole number that the integer steps can carry
+    int k = 0;
+    u64 m = 0;
+};
+
+// s as m * 2^k; not ok for a sum that is not whole, negative or not finite.
+Binada rozloz(double s);
+
+// m * 2^k as a double (exact for m < 2^53).
+double zloz(u64 m, int k);
+
+// The constants of one step at the scale 2^j (see the top of the file).
+struct Stale {
+    int j = 0;
+    u64 gora = 0;    // added to v before the shift so that a tie counts up
+    u64 dol = 0;     // added to v (and r != 0) before the shift so that a tie counts down
+    u64 premia = 0;  // B / 2^j, added to every gain
+};
+
+// The constants for the binade k and terms held at the scale 2^f with the
+// offset B = 2^b (b = 0: no offset), where j = k - f allows it.
+Stale stale(int k, int f, int b);
+
+// The map of a block of steps.
+struct Mapa {
+    bool wazna = true;  // false: this block certainly leaves the binade
+    bool remis = false;
+    u64 P = 0;
+    u64 R = 0;
+};
+
+// Appends one step with its gain (rounded up) and whether it ties.
+inline void dodaj_krok(Mapa& w, u64 przyrost, bool remis) {
+    if (!w.remis) {
+        w.P += przyrost;
+        w.remis = remis;
+    } else {
+        w.R = (w.R + przyrost) & ~static_cast<u64>(remis);
+    }
+}
+
+// Appends steps known to hold no tie, with the sum of their gains.
+inline void dodaj_bez_remisow(Mapa& w, u64 suma_przyrostow) {
+    (w.remis ? w.R : w.P) += suma_przyrostow;
+}
+
+// A valid result is below 2^53, so a map past that is no use; noting it early
+// also keeps the sums far from overflowing.
+inline void sprawdz_zakres(Mapa& w) {
+    if (w.P >= dwa_do_53 || w.R >= dwa_do_53) {
+        w.wazna = false;
+    }
+}
+
+// One step from the term's v and r != 0 at the constants c.
+inline void dodaj_wyraz(Mapa& w, u64 v, bool reszta, const Stale& c) {
+    const u64 gora = ((v + c.gora) >> c.j) + c.premia;
+    const u64 dol = ((v + c.dol + reszta) >> c.j) + c.premia;
+    dodaj_krok(w, gora, gora != dol);
+}
+
+// Applies the map to s = m * 2^k. False if the sum would leave the binade
+// (then s is left as it was).
+bool zastosuj(const Mapa& w, double& s, const Binada& b);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "wyrazy.h"
+
+// Where the fast evaluation expects the partial sum to be: the terms cut into
+// stretches, each of one form (wyrazy.h) and each either in one binade of the
+// sum or around the place where the sum passes a binade's edge.
+struct Przedzial {
+    u64 a = 0;    // its first argument
+    u64 n = 0;    // its terms
+    int k = -1;   // the binade the sum is expected in; -1: it may cross an edge here
+    Forma forma;  // of all its terms
+};
+
+// The stretches of the terms at a0 .. a0 + n - 1 added to the partial sum s,
+// in order. The binades come from the exact sums (the closed form), which the
+// rounded ones follow closely: within a margin that grows with the arguments
+// the binade is left to be seen. Needs a0 >= 1 and a0 + n <= 2^63.
+std::vector<Przedzial> planuj(double s, u64 a0, u64 n);

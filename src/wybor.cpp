@@ -1,0 +1,52 @@
+#include "wybor.h"
+
+#include <cstdint>
+
+namespace {
+
+// Fastest first.
+std::vector<const Jadra*> wszystkie() {
+#ifdef SUMA_X86
+    return {&jadra_avx2, &jadra_sse2, &jadra_skalarne};
+#else
+    return {&jadra_skalarne};
+#endif
+}
+
+const Jadra* wybierz() {
+    for (const Jadra* j : jadra_procesora()) {
+        // On a 32-bit processor each 64-bit integer step takes several
+        // instructions: the plain scalar kernel is slower there than the x87
+        // steps it replaces.
+        if (j == &jadra_skalarne && UINTPTR_MAX <= 0xffffffffu) {
+            return nullptr;
+        }
+        return j;
+    }
+    return nullptr;
+}
+
+const Jadra* wymuszone = nullptr;
+bool czy_wymuszone = false;
+
+} // namespace
+
+std::vector<const Jadra*> jadra_procesora() {
+    std::vector<const Jadra*> wynik;
+    for (const Jadra* j : wszystkie()) {
+        if (j->dostepne()) {
+            wynik.push_back(j);
+        }
+    }
+    return wynik;
+}
+
+const Jadra* jadra() {
+    static const Jadra* const wybrane = wybierz();
+    return czy_wymuszone ? wymuszone : wybrane;
+}
+
+void wymus_jadra(const Jadra* j) {
+    wymuszone = j;
+    czy_wymuszone = j != nullptr;
+}

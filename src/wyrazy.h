@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+
+#include "binada.h"
+
+// The terms (a * a) * 3 - (a + a) of whole arguments as integers, exactly as the
+// x87 unit rounds them, in the forms that the kernels take (see binada.h: a
+// term t = 2^f * (v + B) + r).
+//
+// Up to a = 2479700524, 3a^2 < 2^64: every operation is exact. Up to 2.4e9
+// t = 3a^2 - 2a is held whole (f = 0), with room left below 2^64 for the
+// constants of the rounding. Beyond, up to 2^32, it is held in quarters
+// (f = 2): from 2479700525 on (a * a) * 3 and the subtraction round to 64
+// significant bits, and in quarters those roundings show. From 2^32 on a * a
+// rounds too; those terms come from the x87 unit itself, held at the scale of
+// their last significant bit (f = their exponent - 63) less 2^63.
+
+// The last argument whose term is exact.
+inline constexpr u64 ostatni_dokladny = 2'479'700'524;
+// The last argument whose term is held whole.
+inline constexpr u64 ostatni_caly = 2'400'000'000;
+// The first argument whose square the x87 unit rounds.
+inline constexpr u64 dwa_do_32 = u64{1} << 32;
+
+enum class Postac {
+    dokladna,  // a <= ostatni_caly: v = t
+    cwiartki,  // up to 2^32: v = t >> 2 (less one bit for odd a, see wyrazy.cpp)
+    z_x87,     // from 2^32: v = (t >> f) - 2^63, from the x87 unit
+};
+
+// How the terms of a block are held. It holds for a whole block: blocks are
+// cut where it changes.
+struct Forma {
+    Postac postac = Postac::dokladna;
+    bool parzyste = false;  // quarters: odd arguments round their last sum to an even number of quarters
+    int f = 0;
+};
+
+// The form of the term at a (1 <= a < 2^64).
+Forma forma(u64 a);
+
+// The first argument after a whose form differs from that of a; 0 if none
+// below 2^64 does.
+u64 nastepna_forma(u64 a);
+
+// The constants of a step in the binade k for terms of the form fm, or j = -1
+// where the kernels cannot take them (then the plain steps do).
+Stale stale_formy(int k, const Forma& fm);
+
+// v and r != 0 of the term at a, for the forms dokladna and cwiartki.
+struct Wartosc {
+    u64 v = 0;
+    bool reszta = false;
+};
+Wartosc wartosc(u64 a, const Forma& fm);
+
+// One lane of a kernel: the terms a, a + S, a + 2S, ... (S even) of a block of
+// the form dokladna or cwiartki, as sums that grow by a second-order
+// recurrence: gora and dol are v plus the constants for rounding up and down,
+// krok is their next growth, and each growth adds druga_roznica(S) to krok.
+// Odd arguments of quarters with parzyste set take gora & i_maska and
+// dol | lub_maska instead; for all others those masks change nothing.
+struct Pas {
+    u64 gora = 0;
+    u64 dol = 0;
+    u64 krok = 0;
+    u64 i_maska = ~u64{0};
+    u64 lub_maska = 0;
+};
+Pas pas(u64 a, u64 S, const Forma& fm, const Stale& c);
+u64 druga_roznica(u64 S, const Forma& fm);
+
+// v of the terms at a .. a + n - 1, of the form z_x87 with the scale f, from
+// the x87 unit. False if one of them is not of that form.
+bool wypelnij(u64* v, u64 a, u64 n, int f);
+
+// The term at a (1 <= a < 2^64) as m * 2^f, m < 2^64 (f = 0 below 2^64,
+// otherwise 2^63 <= m), computed in integers alone: each operation exact in
+// 128 bits, then rounded to 64 significant bits, to nearest, ties to even.
+// The reference that the forms above are checked against, and the integer
+// alternative to the x87 unit for large arguments.
+struct Wyraz {
+    u64 m = 0;
+    int f = 0;
+};
+Wyraz wyraz_calkowity(u64 a);
