@@ -36,8 +36,7 @@ AVX2 bool rowne(v4 x, v4 y) {
 // steps by the second difference. A piece of 64 terms where the gains rounded
 // both ways agree holds no tie: its gains are gathered and added to the map
 // together; a piece with a tie is redone step by step.
-template <bool maski>
-AVX2 void ciag_avx2_(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
+AVX2 void ciag_avx2(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
     Pas p[4];
     for (int i = 0; i < 4; ++i) {
         p[i] = pas(a + i, 4, fm, c);
@@ -45,8 +44,6 @@ AVX2 void ciag_avx2_(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
     v4 u_gora = pasy(p, &Pas::gora);
     v4 u_dol = pasy(p, &Pas::dol);
     v4 d = pasy(p, &Pas::krok);
-    const v4 i_maska = pasy(p, &Pas::i_maska);
-    const v4 lub_maska = pasy(p, &Pas::lub_maska);
     const v4 dd = _mm256_set1_epi64x(static_cast<long long>(druga_roznica(4, fm)));
     // The per-lane shift: one micro-operation, where a shift by a count register takes two.
     const v4 j = _mm256_set1_epi64x(c.j);
@@ -57,10 +54,8 @@ AVX2 void ciag_avx2_(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
         v4 suma_gora = _mm256_setzero_si256();
         v4 suma_dol = _mm256_setzero_si256();
         for (u64 i = 0; i < odcinek / 4; ++i) {
-            const v4 g = maski ? _mm256_and_si256(u_gora, i_maska) : u_gora;
-            const v4 l = maski ? _mm256_or_si256(u_dol, lub_maska) : u_dol;
-            suma_gora = _mm256_add_epi64(suma_gora, _mm256_srlv_epi64(g, j));
-            suma_dol = _mm256_add_epi64(suma_dol, _mm256_srlv_epi64(l, j));
+            suma_gora = _mm256_add_epi64(suma_gora, _mm256_srlv_epi64(u_gora, j));
+            suma_dol = _mm256_add_epi64(suma_dol, _mm256_srlv_epi64(u_dol, j));
             u_gora = _mm256_add_epi64(u_gora, d);
             u_dol = _mm256_add_epi64(u_dol, d);
             d = _mm256_add_epi64(d, dd);
@@ -82,14 +77,6 @@ AVX2 void ciag_avx2_(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
     }
     dodaj_zebrane(w, zebrane, 0, c);
     ciag_skalarnie(w, a, n, fm, c);
-}
-
-AVX2 void ciag_avx2(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
-    if (fm.parzyste) {
-        ciag_avx2_<true>(w, a, n, fm, c);
-    } else {
-        ciag_avx2_<false>(w, a, n, fm, c);
-    }
 }
 
 AVX2 void bufor_avx2(Mapa& w, const u64* v, u64 n, const Stale& c) {

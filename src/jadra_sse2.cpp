@@ -31,8 +31,7 @@ SSE2 bool rowne(v2 x, v2 y) {
 }
 
 // Lane i takes the terms a + i, a + i + 2, ...; see jadra_avx2.cpp.
-template <bool maski>
-SSE2 void ciag_sse2_(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
+SSE2 void ciag_sse2(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
     Pas p[2];
     for (int i = 0; i < 2; ++i) {
         p[i] = pas(a + i, 2, fm, c);
@@ -40,8 +39,6 @@ SSE2 void ciag_sse2_(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
     v2 u_gora = pasy(p, &Pas::gora);
     v2 u_dol = pasy(p, &Pas::dol);
     v2 d = pasy(p, &Pas::krok);
-    const v2 i_maska = pasy(p, &Pas::i_maska);
-    const v2 lub_maska = pasy(p, &Pas::lub_maska);
     const v2 dd = _mm_set1_epi64x(static_cast<long long>(druga_roznica(2, fm)));
     const v2 j = _mm_cvtsi32_si128(c.j);  // one shift count for both lanes
 
@@ -51,10 +48,8 @@ SSE2 void ciag_sse2_(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
         v2 suma_gora = _mm_setzero_si128();
         v2 suma_dol = _mm_setzero_si128();
         for (u64 i = 0; i < odcinek / 2; ++i) {
-            const v2 g = maski ? _mm_and_si128(u_gora, i_maska) : u_gora;
-            const v2 l = maski ? _mm_or_si128(u_dol, lub_maska) : u_dol;
-            suma_gora = _mm_add_epi64(suma_gora, _mm_srl_epi64(g, j));
-            suma_dol = _mm_add_epi64(suma_dol, _mm_srl_epi64(l, j));
+            suma_gora = _mm_add_epi64(suma_gora, _mm_srl_epi64(u_gora, j));
+            suma_dol = _mm_add_epi64(suma_dol, _mm_srl_epi64(u_dol, j));
             u_gora = _mm_add_epi64(u_gora, d);
             u_dol = _mm_add_epi64(u_dol, d);
             d = _mm_add_epi64(d, dd);
@@ -76,14 +71,6 @@ SSE2 void ciag_sse2_(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
     }
     dodaj_zebrane(w, zebrane, 0, c);
     ciag_skalarnie(w, a, n, fm, c);
-}
-
-SSE2 void ciag_sse2(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
-    if (fm.parzyste) {
-        ciag_sse2_<true>(w, a, n, fm, c);
-    } else {
-        ciag_sse2_<false>(w, a, n, fm, c);
-    }
 }
 
 SSE2 void bufor_sse2(Mapa& w, const u64* v, u64 n, const Stale& c) {

@@ -52,4 +52,7 @@ void rownolegle(std::size_t ile, const std::function<std::uint64_t(std::size_t)>
     for (auto& w : watki) {
         w.join();
     }
+    if (raport) {
+        raport(zrobione.load());  // the other threads may have done the last ones
+    }
 }

@@ -6,8 +6,9 @@
 
 // Runs zadanie(i) for every i below ile on all cores: the calling thread and
 // one more thread for each further core (fewer if threads cannot be had).
-// zadanie returns how much work it did; after each zadanie of its own the
-// calling thread passes raport the work done so far by all threads.
+// zadanie returns how much work it did; after each zadanie of its own, and
+// once at the end, the calling thread passes raport the work done so far by
+// all threads.
 //
 // The x87 unit works in each thread exactly as in the calling thread: each
 // thread starts by taking over the caller's control word (a new thread's own

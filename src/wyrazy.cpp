@@ -25,11 +25,14 @@
 //   even a:                  v = T / 4,            r = 0
 //   odd a, t < 2^65:         v = (T - 1) / 4,      r = 2
 //   odd a, t >= 2^65:        v = (T + 3) / 4 & ~1, r = 0
-// Each is a quadratic in a over the arguments of one parity, so a kernel lane
-// that steps by an even S follows one of them with a second-order recurrence;
-// the last one adds a mask (see Pas). The first two are also what the exact
-// terms give (t = T: odd a have r = 1, even r = 0), so in quarters nothing
-// changes where 3x starts to round.
+// The first two are also what the exact terms give (t = T: odd a have r = 1,
+// even r = 0), so in quarters nothing changes where 3x starts to round. Each
+// is a quadratic in a over the arguments of one parity but for the last one's
+// mask, so a kernel lane that steps by an even S follows one of them with a
+// second-order recurrence. The mask costs nothing there: with j >= 13 gora
+// is even and dol odd, so (Z & ~1) + gora = (Z + gora) & ~1 and
+// (Z & ~1) + dol = (Z + dol - 1) | 1, and the gains shift right by j >= 1,
+// which drops bit 0 anyway. Only the lanes' offsets tell the three apart.
 
 namespace {
 
@@ -114,7 +117,8 @@ Stale stale_formy(int k, const Forma& fm) {
         // t + gora below 2^64: t < 1.73e19, gora < 2^k.
         return k <= 56 ? stale(k, 0, 0) : brak;
     case Postac::cwiartki:
-        // Even constants, for the masks of Pas; v + gora below 2^64 (v < 0.75 * 2^64).
+        // gora even and dol odd, for the lanes of Pas; v + gora below 2^64
+        // (v < 0.75 * 2^64).
         return k - 2 >= 13 && k - 2 <= 61 ? stale(k, 2, 0) : brak;
     case Postac::z_x87:
         // v < 2^63 and gora < 2^j: their sum stays below 2^64.
@@ -157,13 +161,10 @@ Pas pas(u64 a, u64 S, const Forma& fm, const Stale& c) {
         p.gora = v + c.gora;
         p.dol = v + c.dol + 1;  // r != 0
     } else {
-        // v = Z & ~1 with r = 0; as gora and dol are even,
-        // (Z & ~1) + gora = (Z + gora) & ~1 and (Z & ~1) + dol = (Z + dol - 1) | 1.
+        // v = Z & ~1 with r = 0; the mask drops out of the gains (see above).
         const u64 z = cwiartka(a, 3);
         p.gora = z + c.gora;
         p.dol = z + c.dol - 1;
-        p.i_maska = ~u64{1};
-        p.lub_maska = 1;
     }
     return p;
 }

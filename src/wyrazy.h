@@ -33,7 +33,7 @@ enum class Postac {
 // cut where it changes.
 struct Forma {
     Postac postac = Postac::dokladna;
-    bool parzyste = false;  // quarters: odd arguments round their last sum to an even number of quarters
+    bool parzyste = false;  // quarters: odd arguments round their difference to an even number of quarters
     int f = 0;
 };
 
@@ -57,16 +57,13 @@ Wartosc wartosc(u64 a, const Forma& fm);
 
 // One lane of a kernel: the terms a, a + S, a + 2S, ... (S even) of a block of
 // the form dokladna or cwiartki, as sums that grow by a second-order
-// recurrence: gora and dol are v plus the constants for rounding up and down,
-// krok is their next growth, and each growth adds druga_roznica(S) to krok.
-// Odd arguments of quarters with parzyste set take gora & i_maska and
-// dol | lub_maska instead; for all others those masks change nothing.
+// recurrence: gora >> j and dol >> j are the step's gains rounded up and down
+// (binada.h), krok is the sums' next growth, and each growth adds
+// druga_roznica(S) to krok.
 struct Pas {
     u64 gora = 0;
     u64 dol = 0;
     u64 krok = 0;
-    u64 i_maska = ~u64{0};
-    u64 lub_maska = 0;
 };
 Pas pas(u64 a, u64 S, const Forma& fm, const Stale& c);
 u64 druga_roznica(u64 S, const Forma& fm);

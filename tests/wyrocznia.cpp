@@ -41,6 +41,19 @@ void krok(Liczba& s, const Liczba& a) {
     do_podwojnej(s, w);
 }
 
+void ustaw_zakres() {
+    // The extended format's exponent range: beyond it a result is infinite.
+    mpfr_set_emax(16384);
+    mpfr_set_emin(-16444);
+}
+
+void ustaw(Liczba& a, std::uint64_t x) {
+    // Two halves: mpfr_set_ui may take only 32 bits.
+    mpfr_set_ui(*a, static_cast<unsigned long>(x >> 32), MPFR_RNDN);
+    mpfr_mul_2ui(*a, *a, 32, MPFR_RNDN);
+    mpfr_add_ui(*a, *a, static_cast<unsigned long>(x & 0xffffffff), MPFR_RNDN);
+}
+
 void zamknieta(Liczba& s, const Liczba& x) {
     Liczba p(rozszerzona), q(rozszerzona);
     mpfr_add_ui(*p, *x, 1, MPFR_RNDN);
@@ -55,9 +68,7 @@ void zamknieta(Liczba& s, const Liczba& x) {
 } // namespace
 
 double wyrocznia(long double x) {
-    // The extended format's exponent range: beyond it a result is infinite.
-    mpfr_set_emax(16384);
-    mpfr_set_emin(-16444);
+    ustaw_zakres();
 
     Liczba a(rozszerzona);
     mpfr_set_ld(*a, x, MPFR_RNDN);
@@ -111,6 +122,31 @@ double wyrocznia(long double x) {
     }
     if (!mpfr_equal_p(*gora, *a)) {
         throw std::runtime_error("wyrocznia: lost the argument");
+    }
+    return mpfr_get_d(*s, MPFR_RNDN);
+}
+
+long double wyraz_wyroczni(std::uint64_t a) {
+    ustaw_zakres();
+    Liczba x(rozszerzona), t(rozszerzona), u(rozszerzona);
+    ustaw(x, a);
+    mpfr_mul(*t, *x, *x, MPFR_RNDN);
+    mpfr_mul_ui(*t, *t, 3, MPFR_RNDN);
+    mpfr_add(*u, *x, *x, MPFR_RNDN);
+    mpfr_sub(*t, *t, *u, MPFR_RNDN);
+    return mpfr_get_ld(*t, MPFR_RNDN);
+}
+
+double kroki_wyroczni(double s0, std::uint64_t a0, std::uint64_t n) {
+    ustaw_zakres();
+    Liczba s(podwojna), a(rozszerzona);
+    mpfr_set_d(*s, s0, MPFR_RNDN);
+    ustaw(a, a0);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        krok(s, a);
+        if (mpfr_add_ui(*a, *a, 1, MPFR_RNDN) != 0) {
+            throw std::runtime_error("kroki_wyroczni: a step up was not exact");
+        }
     }
     return mpfr_get_d(*s, MPFR_RNDN);
 }

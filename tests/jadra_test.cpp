@@ -1,0 +1,184 @@
+// Every set of kernels this processor has, called directly, also those that the
+// choice of instruction set passes over: the maps they make for blocks of every
+// form give, applied to a partial sum, what the plain extended steps give, and
+// every set makes the very same map.
+
+#include "jadra.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "krok.h"
+#include "petla_wzorcowa.h"
+#include "wybor.h"
+
+namespace {
+
+struct Blok {
+    u64 a;
+    u64 n;
+};
+
+// Blocks in every form: whole terms, quarters before and after odd terms
+// start to round to even, terms of the x87 unit at several scales.
+std::vector<Blok> bloki() {
+    std::vector<Blok> b;
+    std::mt19937_64 los(11);
+    const u64 poczatki[] = {1000, 50'000'000, ostatni_caly - 7000, ostatni_caly + 1, ostatni_dokladny - 77,
+                            3'000'000'001, nastepna_forma(ostatni_caly + 1), 4'294'000'000, dwa_do_32,
+                            10'000'000'003, u64{1} << 40, 999'999'999'999'999};
+    for (u64 a : poczatki) {
+        for (u64 n : {u64{1}, u64{63}, u64{64}, u64{65}, u64{1000}, u64{5000} + los() % 3000}) {
+            // A block lies in one form.
+            const u64 koniec = nastepna_forma(a);
+            b.push_back({a, koniec == 0 ? n : std::min(n, koniec - a)});
+        }
+    }
+    return b;
+}
+
+// The map of the block by the kernels j, for the binade k.
+Mapa mapa(const Jadra& j, const Blok& b, int k) {
+    Mapa w;
+    const Forma fm = forma(b.a);
+    const Stale c = stale_formy(k, fm);
+    if (c.j < 0) {
+        w.wazna = false;
+        return w;
+    }
+    if (fm.postac != Postac::z_x87) {
+        j.ciag(w, b.a, b.n, fm, c);
+    } else {
+        std::vector<u64> v(b.n);
+        EXPECT_TRUE(wypelnij(v.data(), b.a, b.n, fm.f));
+        j.bufor(w, v.data(), b.n, c);
+    }
+    return w;
+}
+
+std::string opis(const Jadra& j, const Blok& b, double s) {
+    return std::string(j.nazwa) + ": a = " + std::to_string(b.a) + ", n = " + std::to_string(b.n) +
+           ", s = " + std::to_string(s);
+}
+
+TEST(Jadra, MapyDajaToCoKrokiZwykle) {
+    const std::vector<const Jadra*> jadra = jadra_procesora();
+    ASSERT_FALSE(jadra.empty());
+    std::mt19937_64 los(3);
+    int sprawdzone = 0;
+    for (const Blok& b : bloki()) {
+        // Partial sums such as the series reaches here, in their binade, with
+        // both parities of m, and one near the binade's top.
+        const double zwykla = static_cast<double>(wzor_zamkniety(static_cast<long double>(b.a - 1)));
+        const int k = std::max(0, std::ilogb(zwykla) - 52);
+        std::vector<double> sumy;
+        for (int i = 0; i < 3; ++i) {
+            const u64 m = (u64{1} << 52) + los() % (u64{1} << 51);
+            sumy.push_back(std::ldexp(static_cast<double>(m | (i & 1)), k));
+        }
+        sumy.push_back(std::ldexp(static_cast<double>(dwa_do_53 - 3), k));
+        const Mapa wzor = mapa(*jadra.back(), b, k);
+        for (const Jadra* j : jadra) {
+            const Mapa w = mapa(*j, b, k);
+            ASSERT_EQ(w.wazna, wzor.wazna) << opis(*j, b, 0);
+            if (w.wazna) {
+                ASSERT_EQ(w.remis, wzor.remis) << opis(*j, b, 0);
+                ASSERT_EQ(w.P, wzor.P) << opis(*j, b, 0);
+                ASSERT_EQ(w.R, wzor.R) << opis(*j, b, 0);
+            }
+            for (double s : sumy) {
+                const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(b.a), b.n);
+                double z = s;
+                if (zastosuj(w, z, rozloz(s))) {
+                    ++sprawdzone;
+                    ASSERT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(oczekiwana)) << opis(*j, b, s);
+                } else if (w.wazna) {
+                    // Refused only where the sum leaves its binade.
+                    ASSERT_GE(oczekiwana, std::ldexp(1.0, 53 + k)) << opis(*j, b, s);
+                }
+            }
+        }
+    }
+    EXPECT_GT(sprawdzone, 500);
+}
+
+// Both ways a tie can go: kernels step each 64-term piece with a tie one by
+// one, so a block with many ties must still agree with the plain steps.
+TEST(Jadra, OdcinkiZRemisamiIdaKrokPoKroku) {
+    for (const Jadra* j : jadra_procesora()) {
+        // Around 2^53 the sum is 2^53 + even numbers only: k = 1 with ties at
+        // every odd term's half.
+        const Blok b{208000, 4096};
+        const double s = std::ldexp(static_cast<double>((u64{1} << 52) + 12345), 1);
+        const Mapa w = mapa(*j, b, 1);
+        double z = s;
+        ASSERT_TRUE(zastosuj(w, z, rozloz(s))) << j->nazwa;
+        EXPECT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(petla_wzorcowa(s, b.a, b.n))) << j->nazwa;
+    }
+}
+
+// Where the low bits of a term fall right at the edges of the two thresholds
+// (binada.h), the last bits of its form decide: the quarters' masks, r != 0,
+// the x87 unit's scale. Such terms are rare, so they are sought out: every
+// argument of a stretch whose term's low k bits lie within 8 of h - q or
+// h + q, with the blocks around it (vector pieces and a tail) summed from
+// binades where those bits count, with both parities of m.
+TEST(Jadra, WyrazyNaProgachZaokraglen) {
+    struct Obszar {
+        u64 od;
+        int k;
+    };
+    // 140 terms of up to 2^66 fit in a binade from 2^74 on.
+    const Obszar obszary[] = {{2'300'000'000, 22}, {3'000'000'000, 22},
+                              {nastepna_forma(ostatni_caly + 1), 22}, {4'000'000'000, 22},
+                              {10'000'000'000, 26}};
+    for (const Obszar& o : obszary) {
+        const long double modul = std::ldexp(1.0L, o.k);
+        const long double h = modul / 2, q = std::ldexp(1.0L, o.k - 12);
+        std::vector<u64> trafienia;
+        for (u64 a = o.od; a < o.od + (u64{1} << 23) && trafienia.size() < 40; ++a) {
+            const long double L = std::fmod(wyraz(static_cast<long double>(a)), modul);
+            if (std::fabs(L - (h - q)) <= 8 || std::fabs(L - (h + q)) <= 8) {
+                trafienia.push_back(a);
+            }
+        }
+        ASSERT_GE(trafienia.size(), 8u) << o.od;
+        for (u64 a : trafienia) {
+            for (u64 przesuniecie : {u64{3}, u64{70}}) {
+                Blok b{a - przesuniecie, 140};
+                const u64 koniec = nastepna_forma(b.a);
+                if (forma(b.a).postac != forma(a).postac || (koniec != 0 && koniec < b.a + b.n)) {
+                    continue;  // a block lies in one form
+                }
+                for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {
+                    const double s = std::ldexp(static_cast<double>(m), o.k);
+                    const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(b.a), b.n);
+                    for (const Jadra* j : jadra_procesora()) {
+                        double z = s;
+                        ASSERT_TRUE(zastosuj(mapa(*j, b, o.k), z, rozloz(s))) << opis(*j, b, s);
+                        ASSERT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(oczekiwana)) << opis(*j, b, s);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Jadra, WyborJestJednymZDostepnych) {
+    const std::vector<const Jadra*> dostepne = jadra_procesora();
+    const Jadra* wybrane = jadra();
+    if (wybrane != nullptr) {
+        EXPECT_EQ(wybrane, dostepne.front());
+    }
+    wymus_jadra(dostepne.back());
+    EXPECT_EQ(jadra(), dostepne.back());
+    wymus_jadra(nullptr);
+    EXPECT_EQ(jadra(), wybrane);
+}
+
+} // namespace
