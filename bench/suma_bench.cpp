@@ -12,6 +12,8 @@
 
 #include "petla_wzorcowa.h"
 #include "suma.h"
+#include "wybor.h"
+#include "wyrazy.h"
 
 namespace {
 
@@ -51,6 +53,49 @@ void BM_suma(benchmark::State& stan, long double x) {
     }
 }
 
+// suma with the kernels of one instruction set, whether or not the processor's
+// own choice would take them.
+void BM_suma_jadra(benchmark::State& stan, long double x, const char* nazwa) {
+    const Jadra* wybrane = nullptr;
+    for (const Jadra* j : jadra_procesora()) {
+        if (std::string(j->nazwa) == nazwa) {
+            wybrane = j;
+        }
+    }
+    if (wybrane == nullptr) {
+        stan.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    wymus_jadra(wybrane);
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(suma(x));
+    }
+    wymus_jadra(nullptr);
+}
+
+// The terms from 10^10 on, 1024 at a time, the two ways there are to get them
+// exactly: from the x87 unit, and emulated in integers.
+void BM_wyrazy_x87(benchmark::State& stan) {
+    const u64 a = 10'000'000'000;
+    const int f = forma(a).f;
+    std::vector<u64> v(1024);
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(wypelnij(v.data(), a, v.size(), f));
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_wyrazy_calkowite(benchmark::State& stan) {
+    const u64 a = 10'000'000'000;
+    std::vector<u64> v(1024);
+    for (auto _ : stan) {
+        for (u64 i = 0; i < v.size(); ++i) {
+            v[i] = wyraz_calkowity(a + i).m;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
 // The plain bottom-up extended loop, one chain of roundings per term.
 void BM_petla(benchmark::State& stan, long double x) {
     const auto n = static_cast<std::uint64_t>(x);
@@ -69,6 +114,14 @@ const std::vector<Para> pary = {
     {"petla/1e8", "suma/1e8", "speed-up over the plain loop, 1e8"},
     {"petla/1e9", "suma/1e9", "speed-up over the plain loop, 1e9"},
     {"petla/2e9", "suma/2e9", "speed-up over the plain loop, 2e9"},
+    {"petla/3e9", "suma/3e9", "speed-up over the plain loop, 3e9"},
+    {"petla/4.2e9", "suma/4.2e9", "speed-up over the plain loop, 4.2e9"},
+    {"petla/1e10", "suma/1e10", "speed-up over the plain loop, 1e10"},
+    {"petla/1e8", "suma_jadra/1e8_sse2", "speed-up with the SSE2 kernels, 1e8"},
+    {"petla/1e9", "suma_jadra/1e9_sse2", "speed-up with the SSE2 kernels, 1e9"},
+    {"petla/4.2e9", "suma_jadra/4.2e9_sse2", "speed-up with the SSE2 kernels, 4.2e9"},
+    {"petla/1e9", "suma_jadra/1e9_skalarne", "speed-up with the scalar kernels, 1e9"},
+    {"wyrazy_calkowite", "wyrazy_x87", "terms past 2^32: x87 unit over integer emulation"},
     {"petla/1e8+0.5", "suma/1e8+0.5", "fractional 1e8: both take the plain loop"},
     {"suma_z_postepem/1e8+0.5", "suma/1e8+0.5", "cost of progress reports, fractional 1e8"},
     {"suma_z_postepem/1e9", "suma/1e9", "cost of progress reports, whole 1e9"},
@@ -139,7 +192,16 @@ PARA(1e7, 1e7L, 5);
 PARA(1e8, 1e8L, 2);
 PARA(1e9, 1e9L, 1);
 PARA(2e9, 2e9L, 1);
+PARA(3e9, 3e9L, 1);
+PARA(4.2e9, 4.2e9L, 1);
+PARA(1e10, 1e10L, 1);
 PARA(1e8+0.5, 1e8L + 0.5L, 2);
+BENCHMARK_CAPTURE(BM_suma_jadra, 1e8_sse2, 1e8L, "sse2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_sse2, 1e9L, "sse2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma_jadra, 4.2e9_sse2, 4.2e9L, "sse2")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_skalarne, 1e9L, "skalarne")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_wyrazy_x87)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_wyrazy_calkowite)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e9, 1e9L)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_jeden_raport)->Unit(benchmark::kNanosecond);
