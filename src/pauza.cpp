@@ -108,8 +108,7 @@ bool pauza() {
     }
     std::cout << '\n';
     std::cout.flush();
-    zapisana = zapisana && std::cout.good();
-    return zapisana;
+    return zapisana && std::cout.good();
 }
 
 #endif
