@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the program and runs every test: natively,
 # natively under AddressSanitizer and UndefinedBehaviorSanitizer, and the 32-bit
-# Windows build under Wine.
+# Windows build under Wine. Each build's package (.deb, .zip) is made and looked
+# into.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 pakiety=(cmake make g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-         libmpfr-dev g++-mingw-w64-i686 wine wine32:i386)
+         libmpfr-dev g++-mingw-w64-i686 wine wine32:i386 dpkg-dev file python3 man-db)
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 brakuje=()
 for p in "${pakiety[@]}"; do
@@ -23,7 +24,8 @@ export WINEDEBUG=-all
 
 # Wine runs the 32-bit Windows build only where this machine can run 32-bit x86
 # programs itself (some virtual machines cannot). Elsewhere the Windows build is
-# still built with all its tests, but they are not run, and this says so.
+# still built with all its tests, but only those that need no Wine are run (its
+# .zip is made and looked into), and this says so.
 wine_dziala=OFF
 if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     wineboot --init >/dev/null 2>&1 || true  # a first run sets up the Wine prefix
@@ -32,16 +34,14 @@ if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
     fi
 fi
 if [[ $wine_dziala == OFF ]]; then
-    echo "!! this machine cannot run 32-bit x86 programs: the Windows build is built, its tests are NOT run"
+    echo "!! this machine cannot run 32-bit x86 programs: the Windows build is built, its tests under Wine are NOT run"
 fi
 
 echo "== 32-bit Windows build, tested under Wine"
 cmake -S . -B build-win --toolchain cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
     -DSUMA_REQUIRE_TESTS=ON -DSUMA_WINE="$wine_dziala" >/dev/null
 cmake --build build-win -j "$rdzenie"
-if [[ $wine_dziala == ON ]]; then
-    ctest --test-dir build-win -j "$rdzenie" --output-on-failure
-fi
+ctest --test-dir build-win -j "$rdzenie" --output-on-failure
 
 echo "== native build (and the Windows dialogue under Wine)"
 wine_exe=""

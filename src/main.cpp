@@ -1,4 +1,6 @@
 // The console dialogue: two prompt lines, one count, its series sum, a pause.
+// The exit status is 0, or 1 when standard output did not take the dialogue,
+// the result or the pause's prompt; what the user types never makes it fail.
 
 #include <iostream>
 
@@ -25,6 +27,19 @@ int main() {
     zakoncz_postep(postep);
 
     std::cout << wynik;  // the default notation: six significant digits
-    pauza();
-    return 0;
+    std::cout.flush();
+
+    // The result is the program's only product. When standard output did not
+    // take it, or the lines before it (a full disk, a closed standard output; a
+    // failed stream stays failed), standard error says so before the pause, so
+    // that a console window stays open to show it.
+    const bool wynik_zapisany = std::cout.good();
+    if (!wynik_zapisany) {
+        std::cerr << "suma: nie mozna zapisac wyniku\n";
+    }
+    const bool zacheta_zapisana = pauza();
+    if (wynik_zapisany && !zacheta_zapisana) {
+        std::cerr << "suma: nie mozna zapisac zachety\n";
+    }
+    return wynik_zapisany && zacheta_zapisana ? 0 : 1;
 }

@@ -7,11 +7,12 @@
 
 #include <cstdlib>
 
-void pauza() {
+bool pauza() {
     std::cout.flush();
-    std::fflush(stdout);
+    const bool zapisane = std::cout.good() && std::fflush(stdout) == 0;
     // The interpreter prints its own prompt and waits; its status does not matter.
     static_cast<void>(std::system("PAUSE"));
+    return zapisane;
 }
 
 #else
@@ -98,15 +99,16 @@ void czekaj_na_klawisz() {
 
 } // namespace
 
-void pauza() {
+bool pauza() {
     std::cout << zacheta;
     std::cout.flush();
-    std::fflush(stdout);
+    bool zapisana = std::cout.good() && std::fflush(stdout) == 0;
     if (isatty(STDIN_FILENO)) {
         czekaj_na_klawisz();
     }
     std::cout << '\n';
     std::cout.flush();
+    return zapisana && std::cout.good();
 }
 
 #endif

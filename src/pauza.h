@@ -8,4 +8,9 @@
 // when standard input is a terminal, waits for one key pressed after the prompt
 // appeared (no echo, no Enter; any key, Ctrl+C included), then restores the
 // terminal exactly as it was and ends the line.
-void pauza();
+//
+// Returns false when the prompt could not be written to standard output (the
+// wait happens all the same). On Windows the prompt is the interpreter's, which
+// tells nothing of how it went; there the answer is whether standard output
+// took everything the program had written before the pause.
+bool pauza();

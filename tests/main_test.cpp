@@ -1,8 +1,10 @@
 // The whole program as a user meets it through pipes: exact bytes out, nothing
-// on standard error, exit status 0.
+// on standard error, exit status 0; and when standard output takes nothing, a
+// line on standard error and status 1.
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "proces.h"
@@ -14,9 +16,10 @@ namespace {
 // pause is the command interpreter's own, whatever it prints.
 const std::string nowa_linia = "\r\n";
 
-Przebieg uruchom_sume(std::vector<std::string> argumenty, const std::string& wejscie) {
+Przebieg uruchom_sume(std::vector<std::string> argumenty, const std::string& wejscie,
+                      Wyjscie wyjscie = Wyjscie::potok) {
     argumenty.insert(argumenty.begin(), SUMA_WINDOWS_EXE);
-    return uruchom(SUMA_PROGRAM, argumenty, wejscie);
+    return uruchom(SUMA_PROGRAM, argumenty, wejscie, wyjscie);
 }
 
 const std::string& pauza() {
@@ -26,8 +29,9 @@ const std::string& pauza() {
 #else
 const std::string nowa_linia = "\n";
 
-Przebieg uruchom_sume(const std::vector<std::string>& argumenty, const std::string& wejscie) {
-    return uruchom(SUMA_PROGRAM, argumenty, wejscie);
+Przebieg uruchom_sume(const std::vector<std::string>& argumenty, const std::string& wejscie,
+                      Wyjscie wyjscie = Wyjscie::potok) {
+    return uruchom(SUMA_PROGRAM, argumenty, wejscie, wyjscie);
 }
 
 const std::string& pauza() {
@@ -94,5 +98,41 @@ TEST(Dialog, IgnorujeArgumenty) {
     EXPECT_EQ(r.bledy, "");
     EXPECT_EQ(r.status, 0);
 }
+
+// Standard output that takes nothing: the result is lost, and the run says so.
+// Input that gives status 0 on its own does not hide the failure.
+struct Utrata {
+    Wyjscie wyjscie;
+    std::string wejscie;
+};
+
+void PrintTo(const Utrata& u, std::ostream* o) {
+    *o << (u.wyjscie == Wyjscie::pelne ? "/dev/full" : "closed standard output") << ", input \""
+       << u.wejscie << "\"";
+}
+
+class UtraconyWynik : public ::testing::TestWithParam<Utrata> {};
+
+TEST_P(UtraconyWynik, BladNaStandardowychBledachIStatus1) {
+    const Przebieg r = uruchom_sume({}, GetParam().wejscie, GetParam().wyjscie);
+    EXPECT_EQ(r.bledy, "suma: nie mozna zapisac wyniku" + nowa_linia);
+    EXPECT_EQ(r.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wyjscie, UtraconyWynik,
+    ::testing::Values(Utrata{Wyjscie::pelne, "3\n"}, Utrata{Wyjscie::zamkniete, "3\n"},
+                      Utrata{Wyjscie::pelne, ""}, Utrata{Wyjscie::zamkniete, "abc\n"},
+                      Utrata{Wyjscie::pelne, "300000\n"}));
+
+#ifndef SUMA_WINDOWS_EXE
+// A reader that has gone away ends the program the usual way, by SIGPIPE, and
+// without a word (Windows has no such signal: there it is a failed write).
+TEST(UtraconyWynik, ZerwanyPotokKonczySygnalem) {
+    const Przebieg r = uruchom_sume({}, "3\n", Wyjscie::zerwany_potok);
+    EXPECT_EQ(r.status, 128 + SIGPIPE);
+    EXPECT_EQ(r.bledy, "");
+}
+#endif
 
 } // namespace

@@ -1,12 +1,18 @@
 // The pause on a real (pseudo-)terminal: it waits for one new key, shows none,
-// and gives the terminal back exactly as it found it.
+// and gives the terminal back exactly as it found it. It says whether its prompt
+// was written; a lost prompt or result still gets its pause.
 
 #include "pauza.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 #include "terminal.h"
@@ -18,8 +24,19 @@ using namespace std::chrono_literals;
 const std::string zacheta = "Nacisnij dowolny klawisz, aby kontynuowac . . . ";
 
 int tylko_pauza() {
-    pauza();
-    return 0;
+    return pauza() ? 0 : 1;
+}
+
+// Standard output sent to a device that takes nothing, the rest left on the terminal.
+void wyjscie_do_pelnego() {
+    const int pelne = open("/dev/full", O_WRONLY);
+    dup2(pelne, STDOUT_FILENO);
+    close(pelne);
+}
+
+int program(const char* sciezka) {
+    execl(sciezka, sciezka, static_cast<char*>(nullptr));
+    return 127;
 }
 
 // A program still running this long after its prompt is waiting.
@@ -70,6 +87,63 @@ TEST(Pauza, SygnalWCzasieCzekaniaPrzywracaTerminal) {
     t.sygnal(SIGTERM);
     EXPECT_EQ(t.czekaj(), 128 + SIGTERM);
     EXPECT_TRUE(takie_same(t.ustawienia(), przed));
+}
+
+TEST(Pauza, NiezapisanaZachetaCzekaIZwracaBlad) {
+    Terminal t;
+    t.start([] {
+        wyjscie_do_pelnego();
+        return tylko_pauza();
+    });
+    EXPECT_TRUE(wciaz_czeka(t)) << "no prompt to see, but the pause must still wait";
+    t.pisz("x");
+    EXPECT_EQ(t.czytaj_do_konca(), "");
+    EXPECT_EQ(t.czekaj(), 1);
+}
+
+TEST(Pauza, UtraconyWynikWidacPrzedPauza) {
+    Terminal t;
+    const termios przed = t.ustawienia();
+    t.start([] {
+        wyjscie_do_pelnego();
+        return program(SUMA_PROGRAM);
+    });
+    t.pisz("3\n");
+    const std::string komunikat = "3\r\nsuma: nie mozna zapisac wyniku\r\n";
+    EXPECT_EQ(t.czytaj_do(komunikat), komunikat);
+    ASSERT_TRUE(wciaz_czeka(t)) << "the console window would close before the message is read";
+    t.pisz("q");
+    EXPECT_EQ(t.czytaj_do_konca(), komunikat);
+    EXPECT_EQ(t.czekaj(), 1);
+    EXPECT_TRUE(takie_same(t.ustawienia(), przed));
+}
+
+TEST(Pauza, CalyWynikBezZachetyToTezBlad) {
+    // A file with room for the dialogue and the result, not one byte more.
+    const std::string zmiesci_sie = "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\n"
+                                    "Podaj liczbe sum:\n"
+                                    "30";
+    std::FILE* plik = std::tmpfile();
+    ASSERT_NE(plik, nullptr);
+    Terminal t;
+    t.start([&] {
+        const rlimit limit{zmiesci_sie.size(), zmiesci_sie.size()};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+        dup2(fileno(plik), STDOUT_FILENO);
+        return program(SUMA_PROGRAM);
+    });
+    t.pisz("3\n");
+    ASSERT_TRUE(wciaz_czeka(t));
+    t.pisz("q");
+    EXPECT_EQ(t.czytaj_do_konca(), "3\r\nsuma: nie mozna zapisac zachety\r\n");
+    EXPECT_EQ(t.czekaj(), 1);
+
+    std::string w_pliku(zmiesci_sie.size() + 10, '\0');
+    std::rewind(plik);
+    w_pliku.resize(std::fread(w_pliku.data(), 1, w_pliku.size(), plik));
+    std::fclose(plik);
+    EXPECT_EQ(w_pliku, zmiesci_sie);
 }
 
 TEST(Pauza, CalyProgramNaTerminalu) {

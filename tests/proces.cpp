@@ -25,6 +25,11 @@ void sprawdz(bool ok, const char* co) {
 
 Przebieg uruchom(const std::string& program, const std::vector<std::string>& argumenty,
                  const std::string& wejscie, std::chrono::milliseconds limit) {
+    return uruchom(program, argumenty, wejscie, Wyjscie::potok, limit);
+}
+
+Przebieg uruchom(const std::string& program, const std::vector<std::string>& argumenty,
+                 const std::string& wejscie, Wyjscie wyjscie, std::chrono::milliseconds limit) {
     const auto koniec = std::chrono::steady_clock::now() + limit;
     int we[2], wy[2], bl[2];
     sprawdz(pipe2(we, O_CLOEXEC) == 0 && pipe2(wy, O_CLOEXEC) == 0 && pipe2(bl, O_CLOEXEC) == 0,
@@ -33,8 +38,35 @@ Przebieg uruchom(const std::string& program, const std::vector<std::string>& arg
     posix_spawn_file_actions_t akcje;
     posix_spawn_file_actions_init(&akcje);
     posix_spawn_file_actions_adddup2(&akcje, we[0], 0);
-    posix_spawn_file_actions_adddup2(&akcje, wy[1], 1);
     posix_spawn_file_actions_adddup2(&akcje, bl[1], 2);
+    // When standard output goes elsewhere, its pipe has no writer left once ours
+    // is closed below, and reads as empty at once.
+    int zerwany[2] = {-1, -1};
+    switch (wyjscie) {
+    case Wyjscie::potok:
+        posix_spawn_file_actions_adddup2(&akcje, wy[1], 1);
+        break;
+    case Wyjscie::pelne:
+        posix_spawn_file_actions_addopen(&akcje, 1, "/dev/full", O_WRONLY, 0);
+        break;
+    case Wyjscie::zamkniete:
+        posix_spawn_file_actions_addclose(&akcje, 1);
+        break;
+    case Wyjscie::zerwany_potok:
+        sprawdz(pipe2(zerwany, O_CLOEXEC) == 0, "pipe");
+        close(zerwany[0]);
+        posix_spawn_file_actions_adddup2(&akcje, zerwany[1], 1);
+        break;
+    }
+
+    // This process ignores SIGPIPE (below); the program must not inherit that.
+    posix_spawnattr_t atrybuty;
+    posix_spawnattr_init(&atrybuty);
+    sigset_t domyslne;
+    sigemptyset(&domyslne);
+    sigaddset(&domyslne, SIGPIPE);
+    posix_spawnattr_setsigdefault(&atrybuty, &domyslne);
+    posix_spawnattr_setflags(&atrybuty, POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -44,8 +76,12 @@ Przebieg uruchom(const std::string& program, const std::vector<std::string>& arg
     argv.push_back(nullptr);
 
     pid_t pid;
-    const int blad = posix_spawn(&pid, program.c_str(), &akcje, nullptr, argv.data(), environ);
+    const int blad = posix_spawn(&pid, program.c_str(), &akcje, &atrybuty, argv.data(), environ);
     posix_spawn_file_actions_destroy(&akcje);
+    posix_spawnattr_destroy(&atrybuty);
+    if (zerwany[1] >= 0) {
+        close(zerwany[1]);
+    }
     close(we[0]);
     close(wy[1]);
     close(bl[1]);
