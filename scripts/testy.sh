@@ -37,11 +37,14 @@ if [[ $wine_dziala == OFF ]]; then
     echo "!! this machine cannot run 32-bit x86 programs: the Windows build is built, its tests under Wine are NOT run"
 fi
 
-echo "== 32-bit Windows build, tested under Wine"
+# One reference pass of plain steps serves the tests of long series in every
+# build: the native build makes it, the others find it done.
+wzorzec="$PWD/build/wzorzec.txt"
+
+echo "== build: 32-bit Windows"
 cmake -S . -B build-win --toolchain cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DSUMA_REQUIRE_TESTS=ON -DSUMA_WINE="$wine_dziala" >/dev/null
+    -DSUMA_REQUIRE_TESTS=ON -DSUMA_WINE="$wine_dziala" -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build-win -j "$rdzenie"
-ctest --test-dir build-win -j "$rdzenie" --output-on-failure
 
 echo "== native build (and the Windows dialogue under Wine)"
 wine_exe=""
@@ -49,12 +52,15 @@ if [[ $wine_dziala == ON ]]; then
     wine_exe="$PWD/build-win/suma.exe"
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUMA_REQUIRE_TESTS=ON \
-    -DSUMA_WINDOWS_EXE="$wine_exe" >/dev/null
+    -DSUMA_WINDOWS_EXE="$wine_exe" -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build -j "$rdzenie"
 ctest --test-dir build -j "$rdzenie" --output-on-failure
 
+echo "== 32-bit Windows build, tested under Wine"
+ctest --test-dir build-win -j "$rdzenie" --output-on-failure
+
 echo "== native build under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMA_SANITIZE=ON \
-    -DSUMA_REQUIRE_TESTS=ON >/dev/null
+    -DSUMA_REQUIRE_TESTS=ON -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build-san -j "$rdzenie"
 ctest --test-dir build-san -j "$rdzenie" --output-on-failure
