@@ -57,6 +57,7 @@ inline std::vector<Miejsce> miejsca() {
     m.push_back({ostatni_dokladny + 1, "3a^2 rounds from here"});
     m.push_back({nastepna_forma(ostatni_caly + 1), "odd terms round to even quarters from here"});
     m.push_back({dwa_do_32, "a * a rounds from here"});
+    m.push_back({nastepna_forma(dwa_do_32), "the x87 unit's terms change scale here"});
     return m;
 }
 
