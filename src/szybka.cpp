@@ -69,6 +69,13 @@ double drobno(double s, u64 a, u64 n, const Forma& fm, const Jadra& jadra) {
     return s;
 }
 
+// The work of one term, for progress: the x87 unit's terms take about nine
+// times as long as the integer ones (both on all cores), so that the share
+// done and the time left come out about right for series past 2^32.
+u64 waga(const Forma& fm) {
+    return fm.postac == Postac::z_x87 ? 9 : 1;
+}
+
 struct Blok {
     u64 a = 0;    // its first term
     u64 ile = 0;  // its terms
@@ -82,6 +89,15 @@ struct Blok {
 class Bloki {
 public:
     explicit Bloki(std::vector<Przedzial> plan) : plan_(std::move(plan)) {}
+
+    // The work of all the blocks.
+    u64 praca() const {
+        u64 w = 0;
+        for (const Przedzial& p : plan_) {
+            w += p.n * waga(p.forma);
+        }
+        return w;
+    }
 
     // The next window of blocks; empty at the end.
     std::vector<Blok> nastepne() {
@@ -121,14 +137,21 @@ double dalej(double s, u64 a, u64 n, const Postep& postep) {
     }
     const bool rownolegle_ = n >= prog_watkow && std::thread::hardware_concurrency() > 1;
     Bloki plan(planuj(s, a, n));
-    u64 przed = 0;  // terms of the windows before this one
+    // Progress counts work, passed on as the terms it stands for.
+    const long double praca = static_cast<long double>(plan.praca());
+    auto raportuj = [&](u64 zrobiona) {
+        if (postep) {
+            postep(std::min(n, static_cast<u64>(static_cast<long double>(zrobiona) / praca * n)), n);
+        }
+    };
+    u64 przed = 0;  // work of the windows before this one
     for (std::vector<Blok> bloki = plan.nastepne(); !bloki.empty(); bloki = plan.nastepne()) {
         // Maps every block that lies in one binade, on all cores; the calling
-        // thread reports the terms mapped.
+        // thread reports the work done.
         u64 zmapowane = 0;
         if (rownolegle_) {
             for (const Blok& b : bloki) {
-                zmapowane += b.k >= 0 ? b.ile : 0;
+                zmapowane += b.k >= 0 ? b.ile * waga(b.forma) : 0;
             }
             rownolegle(
                 bloki.size(),
@@ -139,18 +162,14 @@ double dalej(double s, u64 a, u64 n, const Postep& postep) {
                     }
                     b.mapa = mapuj(b.a, b.ile, b.k, b.forma, *jadra);
                     b.gotowy = true;
-                    return b.ile;
+                    return b.ile * waga(b.forma);
                 },
-                [&](u64 razem) {
-                    if (postep) {
-                        postep(przed + razem, n);
-                    }
-                });
+                [&](u64 razem) { raportuj(przed + razem); });
         }
         // Applies the maps in order; a block whose map is missing, or was made
         // for another binade, is mapped now; where the sum passes a binade's
         // edge the block goes piece by piece.
-        u64 reszta = 0;  // terms applied here that the mapping did not count
+        u64 reszta = 0;  // work done here that the mapping did not count
         for (const Blok& blok : bloki) {
             const Binada b = rozloz(s);
             bool gotowe = false;
@@ -163,10 +182,8 @@ double dalej(double s, u64 a, u64 n, const Postep& postep) {
                 s = drobno(s, blok.a, blok.ile, blok.forma, *jadra);
             }
             if (!blok.gotowy) {
-                reszta += blok.ile;
-                if (postep) {
-                    postep(przed + zmapowane + reszta, n);
-                }
+                reszta += blok.ile * waga(blok.forma);
+                raportuj(przed + zmapowane + reszta);
             }
         }
         przed += zmapowane + reszta;
