@@ -26,8 +26,7 @@ const Jadra* wybierz() {
     return nullptr;
 }
 
-const Jadra* wymuszone = nullptr;
-bool czy_wymuszone = false;
+const Jadra* wymuszone = nullptr;  // by wymus_jadra
 
 } // namespace
 
@@ -43,10 +42,9 @@ std::vector<const Jadra*> jadra_procesora() {
 
 const Jadra* jadra() {
     static const Jadra* const wybrane = wybierz();
-    return czy_wymuszone ? wymuszone : wybrane;
+    return wymuszone != nullptr ? wymuszone : wybrane;
 }
 
 void wymus_jadra(const Jadra* j) {
     wymuszone = j;
-    czy_wymuszone = j != nullptr;
 }
