@@ -2,11 +2,14 @@
 
 #include <cmath>
 
-Binada rozloz(double s) {
-    if (!(s >= 0) || !std::isfinite(s) || s != std::floor(s)) {
-        return {};
+Binada rozloz(double s, bool cale_wyrazy) {
+    if (!(s > 0) || !std::isfinite(s)) {
+        return s == 0 && cale_wyrazy ? Binada{true, 0, 0} : Binada{};
     }
-    if (s < static_cast<double>(dwa_do_53)) {
+    if (cale_wyrazy && s < static_cast<double>(dwa_do_53)) {
+        if (s != std::floor(s)) {
+            return {};
+        }
         return {true, 0, static_cast<u64>(s)};
     }
     const int k = std::ilogb(s) - 52;
@@ -22,7 +25,9 @@ Stale stale(int k, int f, int b) {
     c.j = k - f;
     if (c.j >= 1) {  // for j = 0 (k = 0) the sums are exact: no rounding, no tie
         const u64 h = u64{1} << (c.j - 1);
-        const u64 q = k - 11 >= 1 ? u64{1} << (c.j - 12) : 0;
+        // q is half a unit of the extended sum's last place, 2^(k - 12); where
+        // that is below the terms' own last place (j < 12) it rounds nothing.
+        const u64 q = c.j >= 12 ? u64{1} << (c.j - 12) : 0;
         c.gora = (u64{1} << c.j) - (h - q);
         c.dol = (u64{1} << c.j) - 1 - (h + q);
     }

@@ -5,9 +5,10 @@
 // The partial sum of the series as m * 2^k, and what one step of the series
 // does to m while the sum stays in its binade.
 //
-// A partial sum s that is a whole number is m * 2^k with m < 2^53: k = 0 while
-// s < 2^53, otherwise 2^52 <= m < 2^53, so s lies in the binade [2^e, 2^(e+1))
-// with e = k + 52. Adding a whole term t while the sum stays in that binade:
+// A partial sum s is m * 2^k with 2^52 <= m < 2^53, so s lies in the binade
+// [2^e, 2^(e+1)) with e = k + 52; k may be negative. With whole terms a whole
+// sum below 2^53 is taken as it is (k = 0, m = s): there every step is exact.
+// Adding a whole term t while the sum stays in that binade:
 //
 //   1. The extended sum s + t keeps 64 significant bits, 11 more than a double:
 //      it is rounded to a multiple of 2^p, p = k - 11 (nothing to do if p <= 0).
@@ -25,6 +26,9 @@
 //   gain down = (t + 2^k - 1 - (h + q)) >> k (a tie counts down)
 // a step without a tie is m += gain up (the two agree), and a step with one
 // (they differ by 1) is m += gain up, then bit 0 of m cleared.
+//
+// Nothing here needs whole numbers: terms that are multiples of 2^f with f < 0
+// (fractional arguments) and sums with k < 0 are the same in units of 2^f.
 //
 // Terms that are multiples of a power of two need not be held whole. Write
 // t = 2^f * (v + B) + r with 0 <= r < 2^f, and j = k - f. Where 2^(k-12) is a
@@ -49,13 +53,14 @@ inline constexpr u64 dwa_do_53 = u64{1} << 53;
 
 // A partial sum taken apart.
 struct Binada {
-    bool ok = false;  // s is a whole number that the integer steps can carry
+    bool ok = false;  // s is a sum that the integer steps can carry
     int k = 0;
     u64 m = 0;
 };
 
-// s as m * 2^k; not ok for a sum that is not whole, negative or not finite.
-Binada rozloz(double s);
+// s as m * 2^k; not ok for a sum that is negative, not finite, or (with whole
+// terms) below 2^53 and not whole. Without whole terms 0 is not ok either.
+Binada rozloz(double s, bool cale_wyrazy = true);
 
 // m * 2^k as a double (exact for m < 2^53).
 double zloz(u64 m, int k);

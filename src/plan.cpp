@@ -8,11 +8,17 @@
 
 namespace {
 
-// The exact sum of the terms from a to b - 1, in extended: close enough to the
-// rounded partial sums to tell in which binade they will be.
-long double suma_wyrazow(u64 a, u64 b) {
-    return wzor_zamkniety(static_cast<long double>(b - 1)) -
-           wzor_zamkniety(static_cast<long double>(a - 1));
+// The exact sum of the terms from a to b - 1 (each plus the fraction phi), in
+// extended: close enough to the rounded partial sums to tell in which binade
+// they will be. 3(i + phi)^2 - 2(i + phi) = 3i^2 - 2i + 6 phi i + 3 phi^2 - 2 phi.
+long double suma_wyrazow(u64 a, u64 b, long double phi) {
+    const auto x = static_cast<long double>(a - 1), y = static_cast<long double>(b - 1);
+    const long double calkowite = wzor_zamkniety(y) - wzor_zamkniety(x);
+    if (phi == 0) {
+        return calkowite;
+    }
+    const long double liniowe = (y * (y + 1) - x * (x + 1)) / 2;
+    return calkowite + 6 * phi * liniowe + (y - x) * (3 * phi * phi - 2 * phi);
 }
 
 // The rounded partial sums drift from the exact ones: each step by at most
@@ -24,10 +30,10 @@ long double margines(u64 koniec) {
 
 // The first c in [a, koniec] at which the sum before term c, s plus the terms
 // from a0 to c - 1, reaches granica; koniec if none does.
-u64 pierwszy_od(long double s, u64 a0, u64 a, u64 koniec, long double granica) {
+u64 pierwszy_od(long double s, u64 a0, u64 a, u64 koniec, long double granica, long double phi) {
     while (a < koniec) {
         const u64 srodek = a + (koniec - a) / 2;
-        if (s + suma_wyrazow(a0, srodek) >= granica) {
+        if (s + suma_wyrazow(a0, srodek, phi) >= granica) {
             koniec = srodek;
         } else {
             a = srodek + 1;
@@ -38,7 +44,8 @@ u64 pierwszy_od(long double s, u64 a0, u64 a, u64 koniec, long double granica) {
 
 } // namespace
 
-std::vector<Przedzial> planuj(double s, u64 a0, u64 n) {
+std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u) {
+    const long double phi = argument(0, u);
     const u64 koniec = a0 + n;
     // First the binades alone.
     std::vector<Przedzial> binady;
@@ -49,11 +56,11 @@ std::vector<Przedzial> planuj(double s, u64 a0, u64 n) {
     };
     const long double m = margines(koniec);
     u64 a = a0;
-    for (int k = rozloz(s).k; a < koniec; ++k) {
+    for (int k = rozloz(s, u.F == 0).k; a < koniec; ++k) {
         // The binade k ends where the sum reaches 2^(53 + k).
         const long double granica = std::ldexp(1.0L, 53 + k);
-        const u64 przed = pierwszy_od(s, a0, a, koniec, granica * (1 - m));
-        const u64 po = pierwszy_od(s, a0, przed, koniec, granica * (1 + m));
+        const u64 przed = pierwszy_od(s, a0, a, koniec, granica * (1 - m), phi);
+        const u64 po = pierwszy_od(s, a0, przed, koniec, granica * (1 + m), phi);
         // The terms up to przed - 2 leave the sum below the margin; from term
         // przed - 1 on it may cross, and from term po on it has crossed.
         const u64 brzeg = std::max(a, przed == koniec ? koniec : przed - 1);
@@ -65,9 +72,9 @@ std::vector<Przedzial> planuj(double s, u64 a0, u64 n) {
     std::vector<Przedzial> plan;
     for (const Przedzial& p : binady) {
         for (u64 b = p.a; b < p.a + p.n;) {
-            const u64 nastepna = nastepna_forma(b);
+            const u64 nastepna = nastepna_forma(b, u);
             const u64 do_ = nastepna == 0 ? p.a + p.n : std::min(nastepna, p.a + p.n);
-            plan.push_back({b, do_ - b, p.k, forma(b)});
+            plan.push_back({b, do_ - b, p.k, forma(b, u)});
             b = do_;
         }
     }

@@ -15,8 +15,8 @@ struct Przedzial {
     Forma forma;  // of all its terms
 };
 
-// The stretches of the terms at a0 .. a0 + n - 1 added to the partial sum s,
-// in order. The binades come from the exact sums (the closed form), which the
+// The stretches of the terms at a0 .. a0 + n - 1 (each plus the fraction u)
+// added to the partial sum s, in order. The binades come from the exact sums (the closed form), which the
 // rounded ones follow closely: within a margin that grows with the arguments
 // the binade is left to be seen. Needs a0 >= 1 and a0 + n <= 2^63.
-std::vector<Przedzial> planuj(double s, u64 a0, u64 n);
+std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u = {});

@@ -9,6 +9,20 @@ namespace {
 
 constexpr long double dwa_do_64 = 18446744073709551616.0L;
 
+// phi in [0, 1) as ph * 2^-F with the fewest bits F (at most 64: phi is
+// exact in extended).
+Ulamek ulamek(long double phi) {
+    Ulamek u;
+    while (phi != 0 && u.F < 64) {
+        phi *= 2;  // exact
+        const bool bit = phi >= 1.0L;
+        u.ph = (u.ph << 1) | static_cast<std::uint64_t>(bit);
+        phi -= bit ? 1.0L : 0.0L;
+        ++u.F;
+    }
+    return u;
+}
+
 } // namespace
 
 double suma(long double x) {
@@ -31,8 +45,7 @@ double suma(long double x, const Postep& postep) {
     // summed from the last one up with the same roundings.
     const auto n = static_cast<std::uint64_t>(x);
     const long double najmniejszy = x - static_cast<long double>(n - 1);
-    if (najmniejszy == 1.0L) {
-        return dalej(0, 1, n, postep);  // whole counts: whole blocks of terms at a time
-    }
-    return petla(0, najmniejszy, n, postep);
+    // Blocks of terms at a time, whole or with the count's own fraction: the
+    // arguments are 1 + phi, 2 + phi, ..., n + phi.
+    return dalej(0, 1, n, postep, ulamek(najmniejszy - 1.0L));
 }

@@ -13,6 +13,7 @@
 #include "krok.h"
 #include "plan.h"
 #include "watki.h"
+#include "wielomian.h"
 #include "wybor.h"
 #include "wyrazy.h"
 
@@ -22,6 +23,7 @@ constexpr u64 kawalek = u64{1} << 16;      // terms mapped as one block
 constexpr std::size_t okno = 1024;         // blocks mapped together, then applied
 constexpr u64 prog_watkow = u64{1} << 20;  // shorter series stay on one thread
 constexpr u64 bufor_x87 = odcinek * odcinkow_na_raz;  // terms from the x87 unit at a time
+constexpr u64 poczatek_ulamkowych = 4096;  // fractional arguments below take the plain steps
 
 // The map of n steps from a, all of the form fm, for the binade k.
 Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
@@ -38,18 +40,29 @@ Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
         if (za_duzy(wartosc(a + n - 1, fm).v)) {
             w.wazna = false;
         } else {
-            jadra.ciag(w, a, n, fm, c);
+            jadra.ciag(w, CiagFormy(a, n, fm, c));
         }
         return w;
     }
+    // Runs of the exact polynomial where it fits, else the x87 unit's terms.
     u64 v[bufor_x87];
-    for (; n > 0 && w.wazna; n -= std::min(n, bufor_x87), a += bufor_x87) {
-        const u64 ile = std::min(n, bufor_x87);
-        if (!wypelnij(v, a, ile, fm.f) || za_duzy(v[ile - 1])) {
+    while (n > 0 && w.wazna) {
+        const CiagWielomianu z(a, n, k, fm);
+        u64 ile = z.n;
+        if (z.stan() == CiagWielomianu::Stan::za_duzy) {
             w.wazna = false;
+        } else if (z.stan() == CiagWielomianu::Stan::gotowy) {
+            jadra.ciag(w, z);
         } else {
-            jadra.bufor(w, v, ile, c);
+            ile = std::min(n, bufor_x87);
+            if (!wypelnij(v, a, ile, fm.f, fm.u) || za_duzy(v[ile - 1])) {
+                w.wazna = false;
+            } else {
+                jadra.bufor(w, v, ile, c);
+            }
         }
+        a += ile;
+        n -= ile;
     }
     return w;
 }
@@ -59,9 +72,9 @@ Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
 double drobno(double s, u64 a, u64 n, const Forma& fm, const Jadra& jadra) {
     while (n > 0) {
         const u64 ile = std::min(n, odcinek);
-        const Binada b = rozloz(s);
+        const Binada b = rozloz(s, fm.u.F == 0);
         if (!b.ok || !zastosuj(mapuj(a, ile, b.k, fm, jadra), s, b)) {
-            s = petla(s, static_cast<long double>(a), ile, Postep{});
+            s = petla(s, argument(a, fm.u), ile, Postep{});
         }
         a += ile;
         n -= ile;
@@ -123,20 +136,35 @@ private:
 
 } // namespace
 
-double dalej(double s, u64 a, u64 n, const Postep& postep) {
+double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     if (n == 0) {
         return s;
     }
     const Jadra* jadra = ::jadra();
     // The forms of the terms assume the x87 format; the integers, arguments
-    // whose sums of terms stay far below 2^64.
-    constexpr u64 granica = u64{1} << 63;
+    // whose sums of terms stay far below 2^64, and fractional ones that are
+    // whole numbers of 2^-F below 2^62.
+    const u64 granica = u.F == 0 ? u64{1} << 63 : u.F <= 61 ? u64{1} << (62 - u.F) : 0;
+    const bool cale = u.F == 0;
+    if (!cale && a < poczatek_ulamkowych && granica > poczatek_ulamkowych) {
+        // The first fractional terms, from a sum that may be 0, go one by one.
+        const u64 ile = std::min(n, poczatek_ulamkowych - a);
+        s = petla(s, argument(a, u), ile, Postep{});
+        a += ile;
+        n -= ile;
+        if (n == 0) {
+            if (postep) {
+                postep(ile, ile);
+            }
+            return s;
+        }
+    }
     if (LDBL_MANT_DIG != 64 || jadra == nullptr || a == 0 || a > granica || n > granica - a ||
-        !rozloz(s).ok) {
-        return petla(s, static_cast<long double>(a), n, postep);
+        !rozloz(s, cale).ok) {
+        return petla(s, argument(a, u), n, postep);
     }
     const bool rownolegle_ = n >= prog_watkow && std::thread::hardware_concurrency() > 1;
-    Bloki plan(planuj(s, a, n));
+    Bloki plan(planuj(s, a, n, u));
     // Progress counts work, passed on as the terms it stands for.
     const long double praca = static_cast<long double>(plan.praca());
     auto raportuj = [&](u64 zrobiona) {
@@ -171,7 +199,7 @@ double dalej(double s, u64 a, u64 n, const Postep& postep) {
         // edge the block goes piece by piece.
         u64 reszta = 0;  // work done here that the mapping did not count
         for (const Blok& blok : bloki) {
-            const Binada b = rozloz(s);
+            const Binada b = rozloz(s, cale);
             bool gotowe = false;
             if (b.ok && blok.k >= 0) {
                 const Mapa w = blok.gotowy && blok.k == b.k ? blok.mapa

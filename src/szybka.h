@@ -3,12 +3,13 @@
 #include <cstdint>
 
 #include "raport.h"
+#include "wyrazy.h"
 
-// The partial sum after the terms at a, a + 1, ..., a + n - 1 (whole arguments)
-// have been added one by one to the partial sum s, each step rounded as the
-// series rounds it: bit for bit what petla(s, a, n) gives. While s is a whole
-// number, whole blocks of terms are summed in integer arithmetic on all cores
-// (binada.h, wyrazy.h, jadra.h); where the integers cannot carry the sum, and
-// on a processor where no kernel pays off (wybor.h), the plain steps do.
-// Reports progress to postep like petla.
-double dalej(double s, std::uint64_t a, std::uint64_t n, const Postep& postep);
+// The partial sum after the terms at a, a + 1, ..., a + n - 1 (each plus the
+// fraction u, none by default) have been added one by one to the partial sum
+// s, each step rounded as the series rounds it: bit for bit what
+// petla(s, a + u, n) gives. Whole blocks of terms are summed in integer
+// arithmetic on all cores (binada.h, wyrazy.h, wielomian.h, jadra.h); where
+// the integers cannot carry the sum, and on a processor where no kernel pays
+// off (wybor.h), the plain steps do. Reports progress to postep like petla.
+double dalej(double s, std::uint64_t a, std::uint64_t n, const Postep& postep, const Ulamek& u = {});

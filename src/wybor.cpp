@@ -7,7 +7,7 @@ namespace {
 // Fastest first.
 std::vector<const Jadra*> wszystkie() {
 #ifdef SUMA_X86
-    return {&jadra_avx2, &jadra_sse2, &jadra_skalarne};
+    return {&jadra_avx512, &jadra_avx2, &jadra_sse2, &jadra_skalarne};
 #else
     return {&jadra_skalarne};
 #endif

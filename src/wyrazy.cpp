@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "dlugie.h"
 #include "krok.h"
 
 // ---- Quarters: 2.4e9 < a < 2^32 ----------------------------------------------------
@@ -65,42 +66,50 @@ u64 wyraz_dokladny(u64 a) {
     return 3 * a * a - 2 * a;  // exact: below 2^64 up to ostatni_dokladny
 }
 
-// The scale of the x87 term at a >= 2^32: its exponent less 63.
-int skala_x87(u64 a) {
-    return std::ilogb(wyraz(static_cast<long double>(a))) - 63;
+// The scale of the x87 term at x (a >= 2^32, or any fractional argument):
+// its exponent less 63.
+int skala_x87(long double x) {
+    return std::ilogb(wyraz(x)) - 63;
 }
 
 } // namespace
 
-Forma forma(u64 a) {
-    if (a <= ostatni_caly) {
-        return {Postac::dokladna, false, 0};
-    }
-    if (a < dwa_do_32) {
-        return {Postac::cwiartki, a >= prog_parzystych, 2};
-    }
-    return {Postac::z_x87, false, skala_x87(a)};
+long double argument(u64 a, const Ulamek& u) {
+    return static_cast<long double>(a) + std::ldexp(static_cast<long double>(u.ph), -u.F);
 }
 
-u64 nastepna_forma(u64 a) {
-    if (a <= ostatni_caly) {
-        return ostatni_caly + 1;
+Forma forma(u64 a, const Ulamek& u) {
+    if (u.F > 0) {
+        return {Postac::z_x87, false, skala_x87(argument(a, u)), u};
     }
-    if (a < prog_parzystych) {
-        return prog_parzystych;
+    if (a <= ostatni_caly) {
+        return {Postac::dokladna, false, 0, u};
     }
     if (a < dwa_do_32) {
+        return {Postac::cwiartki, a >= prog_parzystych, 2, u};
+    }
+    return {Postac::z_x87, false, skala_x87(static_cast<long double>(a)), u};
+}
+
+u64 nastepna_forma(u64 a, const Ulamek& u) {
+    if (u.F == 0 && a <= ostatni_caly) {
+        return ostatni_caly + 1;
+    }
+    if (u.F == 0 && a < prog_parzystych) {
+        return prog_parzystych;
+    }
+    if (u.F == 0 && a < dwa_do_32) {
         return dwa_do_32;
     }
     // The terms grow with a, so the next scale starts where they reach 2^(64 + f).
-    const long double granica = std::ldexp(1.0L, 64 + skala_x87(a));
-    u64 lo = a + 1, hi = ~u64{0};
-    if (wyraz(static_cast<long double>(hi)) < granica) {
+    const long double granica = std::ldexp(1.0L, 64 + skala_x87(argument(a, u)));
+    u64 lo = a + 1, hi = u.F == 0 ? ~u64{0} : (~u64{0} >> u.F);
+    if (wyraz(argument(hi, u)) < granica) {
         return 0;
     }
     while (lo < hi) {
         const u64 mid = lo + (hi - lo) / 2;
-        if (wyraz(static_cast<long double>(mid)) >= granica) {
+        if (wyraz(argument(mid, u)) >= granica) {
             hi = mid;
         } else {
             lo = mid + 1;
@@ -115,7 +124,7 @@ Stale stale_formy(int k, const Forma& fm) {
     switch (fm.postac) {
     case Postac::dokladna:
         // t + gora below 2^64: t < 1.73e19, gora < 2^k.
-        return k <= 56 ? stale(k, 0, 0) : brak;
+        return k >= 0 && k <= 56 ? stale(k, 0, 0) : brak;
     case Postac::cwiartki:
         // gora even and dol odd, for the lanes of Pas; v + gora below 2^64
         // (v < 0.75 * 2^64).
@@ -189,12 +198,12 @@ long long calkowita(long double x) {
 
 } // namespace
 
-bool wypelnij(u64* v, u64 a, u64 n, int f) {
+bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
     // t * 2^-f is m exactly where f is the term's scale, and m - 2^63 then
     // lies in [0, 2^63). A term of another scale gives a negative number or
     // overflows: either way bit 63 ends up set.
     const long double skala = std::ldexp(1.0L, -f);
-    long double x = static_cast<long double>(a);
+    long double x = argument(a, u);
     u64 lub = 0;
     for (u64 i = 0; i < n; ++i) {
         v[i] = static_cast<u64>(calkowita(wyraz(x) * skala - 0x1p63L));
@@ -207,66 +216,6 @@ bool wypelnij(u64* v, u64 a, u64 n, int f) {
 // ---- The term in integers alone ---------------------------------------------------
 
 namespace {
-
-struct U128 {
-    u64 hi = 0;
-    u64 lo = 0;
-};
-
-// x * y exactly, from 32-bit halves (no 128-bit type on 32-bit targets).
-U128 mnoz(u64 x, u64 y) {
-    const u64 x0 = x & 0xffffffff, x1 = x >> 32, y0 = y & 0xffffffff, y1 = y >> 32;
-    const u64 p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
-    const u64 srodek = (p00 >> 32) + (p01 & 0xffffffff) + (p10 & 0xffffffff);
-    return {p11 + (p01 >> 32) + (p10 >> 32) + (srodek >> 32), (srodek << 32) | (p00 & 0xffffffff)};
-}
-
-U128 odejmij(U128 x, U128 y) {
-    return {x.hi - y.hi - (x.lo < y.lo), x.lo - y.lo};
-}
-
-U128 w_lewo(U128 x, int s) {
-    if (s == 0) {
-        return x;
-    }
-    if (s >= 64) {
-        return {x.lo << (s - 64), 0};
-    }
-    return {(x.hi << s) | (x.lo >> (64 - s)), x.lo << s};
-}
-
-U128 w_prawo(U128 x, int s) {
-    if (s == 0) {
-        return x;
-    }
-    if (s >= 64) {
-        return {0, x.hi >> (s - 64)};
-    }
-    return {x.hi >> s, (x.lo >> s) | (x.hi << (64 - s))};
-}
-
-// The low s bits of x (s < 128).
-U128 dolne(U128 x, int s) {
-    return odejmij(x, w_lewo(w_prawo(x, s), s));
-}
-
-bool mniejsze(U128 x, U128 y) {
-    return x.hi < y.hi || (x.hi == y.hi && x.lo < y.lo);
-}
-
-int dlugosc(U128 x) {
-    int n = 0;
-    for (u64 h = x.hi; h != 0; h >>= 1) {
-        ++n;
-    }
-    if (n > 0) {
-        return 64 + n;
-    }
-    for (u64 l = x.lo; l != 0; l >>= 1) {
-        ++n;
-    }
-    return n;
-}
 
 // x * 2^e (x whole, e >= 0) rounded to 64 significant bits, to nearest, ties to even.
 Wyraz zaokraglij(U128 x, int e) {

@@ -14,7 +14,12 @@
 // (f = 2): from 2479700525 on (a * a) * 3 and the subtraction round to 64
 // significant bits, and in quarters those roundings show. From 2^32 on a * a
 // rounds too; those terms come from the x87 unit itself, held at the scale of
-// their last significant bit (f = their exponent - 63) less 2^63.
+// their last significant bit (f = their exponent - 63) less 2^63, or the
+// kernels follow the exact polynomial instead (wielomian.h).
+//
+// Arguments that are not whole share one fraction, a + ph * 2^-F: the count's
+// own (x - 1, x - 2, ... are exact in extended). Their terms are always of the
+// last kind, at their own scale, which may be below 1.
 
 // The last argument whose term is exact.
 inline constexpr u64 ostatni_dokladny = 2'479'700'524;
@@ -23,10 +28,21 @@ inline constexpr u64 ostatni_caly = 2'400'000'000;
 // The first argument whose square the x87 unit rounds.
 inline constexpr u64 dwa_do_32 = u64{1} << 32;
 
+// The fraction of every argument: a + ph * 2^-F with ph < 2^F, F <= 62 (F = 0:
+// whole arguments).
+struct Ulamek {
+    u64 ph = 0;
+    int F = 0;
+};
+
+// The argument a + ph * 2^-F in extended (exact while it has at most 64
+// significant bits).
+long double argument(u64 a, const Ulamek& u);
+
 enum class Postac {
     dokladna,  // a <= ostatni_caly: v = t
     cwiartki,  // up to 2^32: v = t >> 2 (less one bit for odd a, see wyrazy.cpp)
-    z_x87,     // from 2^32: v = (t >> f) - 2^63, from the x87 unit
+    z_x87,     // from 2^32, and every fractional argument: v = (t >> f) - 2^63
 };
 
 // How the terms of a block are held. It holds for a whole block: blocks are
@@ -35,14 +51,15 @@ struct Forma {
     Postac postac = Postac::dokladna;
     bool parzyste = false;  // quarters: odd arguments round their difference to an even number of quarters
     int f = 0;
+    Ulamek u;  // the arguments' fraction
 };
 
-// The form of the term at a (1 <= a < 2^64).
-Forma forma(u64 a);
+// The form of the term at a (1 <= a < 2^64), or at a + u.
+Forma forma(u64 a, const Ulamek& u = {});
 
 // The first argument after a whose form differs from that of a; 0 if none
 // below 2^64 does.
-u64 nastepna_forma(u64 a);
+u64 nastepna_forma(u64 a, const Ulamek& u = {});
 
 // The constants of a step in the binade k for terms of the form fm, or j = -1
 // where the kernels cannot take them (then the plain steps do).
@@ -68,9 +85,10 @@ struct Pas {
 Pas pas(u64 a, u64 S, const Forma& fm, const Stale& c);
 u64 druga_roznica(u64 S, const Forma& fm);
 
-// v of the terms at a .. a + n - 1, of the form z_x87 with the scale f, from
-// the x87 unit. False if one of them is not of that form.
-bool wypelnij(u64* v, u64 a, u64 n, int f);
+// v of the terms at a .. a + n - 1 (each plus the fraction u), of the form
+// z_x87 with the scale f, from the x87 unit. False if one of them is not of
+// that form.
+bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u = {});
 
 // The term at a (1 <= a < 2^64) as m * 2^f, m < 2^64 (f = 0 below 2^64,
 // otherwise 2^63 <= m), computed in integers alone: each operation exact in

@@ -52,7 +52,7 @@ Mapa mapa(const Jadra& j, const Blok& b, int k) {
         return w;
     }
     if (fm.postac != Postac::z_x87) {
-        j.ciag(w, b.a, b.n, fm, c);
+        j.ciag(w, CiagFormy(b.a, b.n, fm, c));
     } else {
         std::vector<u64> v(b.n);
         EXPECT_TRUE(wypelnij(v.data(), b.a, b.n, fm.f));

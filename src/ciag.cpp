@@ -1,0 +1,46 @@
+#include "ciag.h"
+
+#include <algorithm>
+
+CiagFormy::CiagFormy(u64 a, u64 n_, const Forma& fm, const Stale& c) : a_(a), fm_(fm), c_(c) {
+    n = n_;
+    j = c.j;
+    premia = c.premia;
+}
+
+Pas CiagFormy::pas(u64 i, u64 S) const {
+    return ::pas(a_ + i, S, fm_, c_);
+}
+
+u64 CiagFormy::druga_roznica(u64 S) const {
+    return ::druga_roznica(S, fm_);
+}
+
+void CiagFormy::kroki(Mapa& w, u64 od, u64 ile) const {
+    ciag_skalarnie(w, a_ + od, ile, fm_, c_);
+}
+
+void ciag_skalarnie(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
+    while (n > 0 && w.wazna) {
+        const u64 ile = std::min(n, odcinek);
+        for (u64 i = 0; i < ile; ++i) {
+            const Wartosc x = wartosc(a + i, fm);
+            dodaj_wyraz(w, x.v, x.reszta, c);
+        }
+        sprawdz_zakres(w);
+        a += ile;
+        n -= ile;
+    }
+}
+
+void bufor_skalarnie(Mapa& w, const u64* v, u64 n, const Stale& c) {
+    while (n > 0 && w.wazna) {
+        const u64 ile = std::min(n, odcinek);
+        for (u64 i = 0; i < ile; ++i) {
+            dodaj_wyraz(w, v[i], false, c);
+        }
+        sprawdz_zakres(w);
+        v += ile;
+        n -= ile;
+    }
+}

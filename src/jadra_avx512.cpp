@@ -1,0 +1,30 @@
+// Eight lanes of 64 bits: AVX-512 Foundation has the 64-bit adds and per-lane shifts.
+// The kernels of jadro_wektorowe.inc, compiled for this set alone.
+
+#include "jadra.h"
+
+#if defined(SUMA_X86) && defined(__GNUC__)
+
+namespace {
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+namespace avx512 {
+#define SUMA_PASY 8
+#define SUMA_PRZESUNIECIE_WEKTOROWE 1
+#include "jadro_wektorowe.inc"
+#undef SUMA_PASY
+#undef SUMA_PRZESUNIECIE_WEKTOROWE
+} // namespace avx512
+#pragma GCC pop_options
+
+bool jest() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+}
+
+} // namespace
+
+const Jadra jadra_avx512 = {"avx512", jest, avx512::ciag, avx512::bufor};
+
+#endif
