@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "petla_wzorcowa.h"
+#include "krok.h"
 #include "suma.h"
+#include "szybka.h"
 #include "wybor.h"
 #include "wyrazy.h"
 
@@ -104,6 +106,26 @@ void BM_petla(benchmark::State& stan, long double x) {
     }
 }
 
+// 2^30 terms from far up, from a partial sum such as the series reaches there
+// (the closed form), by the plain loop and by the fast evaluation.
+double suma_do(u64 a) {
+    return static_cast<double>(wzor_zamkniety(static_cast<long double>(a - 1)));
+}
+
+void BM_petla_od(benchmark::State& stan, u64 a) {
+    const u64 n = u64{1} << 30;
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(petla_wzorcowa(suma_do(a), static_cast<long double>(a), n));
+    }
+}
+
+void BM_dalej_od(benchmark::State& stan, u64 a) {
+    const u64 n = u64{1} << 30;
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(dalej(suma_do(a), a, n, Postep{}));
+    }
+}
+
 // Each pair: {numerator, denominator, what the ratio means}.
 struct Para {
     std::string licznik, mianownik, opis;
@@ -117,12 +139,18 @@ const std::vector<Para> pary = {
     {"petla/3e9", "suma/3e9", "speed-up over the plain loop, 3e9"},
     {"petla/4.2e9", "suma/4.2e9", "speed-up over the plain loop, 4.2e9"},
     {"petla/1e10", "suma/1e10", "speed-up over the plain loop, 1e10"},
+    {"petla_od/1e11", "dalej_od/1e11", "speed-up over the plain loop, 2^30 terms from 1e11"},
+    {"petla_od/1e12", "dalej_od/1e12", "speed-up over the plain loop, 2^30 terms from 1e12"},
+    {"petla/1e8+0.5", "suma/1e8+0.5", "speed-up over the plain loop, 1e8+0.5"},
+    {"petla/1e9+0.25", "suma/1e9+0.25", "speed-up over the plain loop, 1e9+0.25"},
+    {"petla/123456789.123", "suma/123456789.123", "speed-up over the plain loop, 123456789.123"},
+    {"suma_jadra/1e9_avx2", "suma_jadra/1e9_avx512", "AVX-512 kernels over AVX2 ones, 1e9"},
+    {"petla/1e9", "suma_jadra/1e9_avx2", "speed-up with the AVX2 kernels, 1e9"},
     {"petla/1e8", "suma_jadra/1e8_sse2", "speed-up with the SSE2 kernels, 1e8"},
     {"petla/1e9", "suma_jadra/1e9_sse2", "speed-up with the SSE2 kernels, 1e9"},
     {"petla/4.2e9", "suma_jadra/4.2e9_sse2", "speed-up with the SSE2 kernels, 4.2e9"},
     {"petla/1e9", "suma_jadra/1e9_skalarne", "speed-up with the scalar kernels, 1e9"},
     {"wyrazy_calkowite", "wyrazy_x87", "terms past 2^32: x87 unit over integer emulation"},
-    {"petla/1e8+0.5", "suma/1e8+0.5", "fractional 1e8: both take the plain loop"},
     {"suma_z_postepem/1e8+0.5", "suma/1e8+0.5", "cost of progress reports, fractional 1e8"},
     {"suma_z_postepem/1e9", "suma/1e9", "cost of progress reports, whole 1e9"},
 };
@@ -196,6 +224,14 @@ PARA(3e9, 3e9L, 1);
 PARA(4.2e9, 4.2e9L, 1);
 PARA(1e10, 1e10L, 1);
 PARA(1e8+0.5, 1e8L + 0.5L, 2);
+PARA(1e9+0.25, 1e9L + 0.25L, 1);
+PARA(123456789.123, static_cast<long double>(123456789.123), 2);  // the count as typed: a double
+BENCHMARK_CAPTURE(BM_petla_od, 1e11, 100'000'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_dalej_od, 1e11, 100'000'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_petla_od, 1e12, 1'000'000'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_dalej_od, 1e12, 1'000'000'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_avx512, 1e9L, "avx512")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_avx2, 1e9L, "avx2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_jadra, 1e8_sse2, 1e8L, "sse2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_sse2, 1e9L, "sse2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_jadra, 4.2e9_sse2, 4.2e9L, "sse2")->Unit(benchmark::kMillisecond);

@@ -150,14 +150,11 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
         // The first fractional terms, from a sum that may be 0, go one by one.
         const u64 ile = std::min(n, poczatek_ulamkowych - a);
         s = petla(s, argument(a, u), ile, Postep{});
-        a += ile;
-        n -= ile;
-        if (n == 0) {
-            if (postep) {
-                postep(ile, ile);
-            }
-            return s;
+        if (!postep) {
+            return dalej(s, a + ile, n - ile, postep, u);
         }
+        postep(ile, n);
+        return dalej(s, a + ile, n - ile, [&](u64 zrobione, u64) { postep(ile + zrobione, n); }, u);
     }
     if (LDBL_MANT_DIG != 64 || jadra == nullptr || a == 0 || a > granica || n > granica - a ||
         !rozloz(s, cale).ok) {

@@ -7,9 +7,9 @@ namespace {
 // The lanes' values stay below 2^61 before the upper lane's E: their sums
 // and E together stay below 2^63.
 constexpr int szerokosc = 61;
-// E and eps at most this share of 2^J and 2^K: then they flag hardly any
-// term beyond the ties themselves.
-constexpr int zapas = 24;
+// E at most this share of 2^J: then it flags hardly any piece beyond those
+// with the ties themselves (2^-11 of the terms).
+constexpr int zapas = 16;
 // The longest run at once (the kernels' blocks are no longer).
 constexpr u64 najdluzszy = u64{1} << 16;
 
@@ -40,7 +40,7 @@ CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), 
     // eps = 3 * 2^f in units 2^-2F, rounded up; more than 2.25 * 2^f also where
     // that is below one unit.
     const int e = fm.f + 2 * F;
-    if (e >= 0 && e > K_ - zapas) {
+    if (e > K_ - 8) {
         return;  // the terms' own last place is too coarse for the thresholds
     }
     const U128 eps = e >= 0 ? razy(potega(e), 3) : u128(e == -1 ? 2 : 1);

@@ -109,10 +109,11 @@ TEST_F(Szybka, LosoweCalkowiteLiczby) {
 // closed form), or just below the top of their binade, so that the sum passes
 // into the next one; with each set of kernels.
 TEST(SzybkaDalekoZa2Do32, ZgadzaSieZPetlaZwykla) {
-    const u64 poczatki[] = {dwa_do_32 + 12345, nastepna_forma(dwa_do_32) - 70000, 10'000'000'000,
-                            123'456'789'012, u64{1} << 40, 1'000'000'000'000'000,
-                            // past the last scale the kernels take: plain steps
-                            (u64{1} << 53) + 5};
+    const u64 poczatki[] = {dwa_do_32 + 12345, nastepna_forma(dwa_do_32) - 70000, (u64{1} << 33) - 5000,
+                            10'000'000'000, 100'000'000'000 - 3000, 123'456'789'012, 1'000'000'000'000 - 7000,
+                            u64{1} << 40, 1'000'000'000'000'000, (u64{1} << 53) - 500'000, (u64{1} << 53) + 5,
+                            // where the polynomial no longer fits, and near the end of the integers
+                            (u64{1} << 62) - 300'000, (u64{1} << 63) - (u64{1} << 20) - 800};
     for (const Jadra* j : jadra_procesora()) {
         wymus_jadra(j);
         for (u64 a : poczatki) {
@@ -166,29 +167,107 @@ TEST(SzybkaOdDowolnejSumy, ZgadzaSieZPetlaZwykla) {
     }
 }
 
-// Fractional counts keep the plain steps; their sums are still the series'.
+// Fractional counts, each fraction all the way: 1, 2, 26 and 52 bits (a
+// double from 1e8 on has at most 26; only below 2 does it have 52, and a long
+// double can have more), a fraction just above 0 and just below 1, counts
+// whose first terms take the plain steps, and the 10^9 terms of 1e9 + 0.5.
 TEST(SzybkaUlamkowe, ZgadzaSieZPetlaZwykla) {
-    for (long double x : {4000.5L, 1234567.25L, 3000000.75L, 9999999.5L}) {
-        const auto n = static_cast<u64>(x);
-        EXPECT_EQ(bity(suma(x)), bity(petla_wzorcowa(0, x - static_cast<long double>(n - 1), n))) << x;
+    struct Przypadek {
+        long double x;
+        bool dlugi;  // a billion plain steps: too slow under an emulator
+    };
+    const Przypadek przypadki[] = {
+        {4000.5L, false},
+        {1234567.25L, false},
+        {3000000.75L, false},
+        {9999999.5L, false},
+        {100'000'000.5L, false},
+        {30'000'000.25L, false},
+        {static_cast<long double>(123456789.123), false},
+        {static_cast<long double>(1e8 + 0x1p-26), false},
+        {static_cast<long double>(1e8 - 0x1p-26), false},
+        {1.0L + 0x1p-52L, false},
+        {1'000'000.0L + 0x1p-40L, false},
+        {5000.0L + 0x1p-52L, false},
+        {1'000'000'000.5L, true},
+    };
+    for (const Przypadek& p : przypadki) {
+#ifdef _WIN32
+        if (p.dlugi) {
+            continue;  // natively only: under Wine the plain steps alone take many minutes
+        }
+#endif
+        const auto n = static_cast<u64>(p.x);
+        EXPECT_EQ(bity(suma(p.x)), bity(petla_wzorcowa(0, p.x - static_cast<long double>(n - 1), n))) << p.x;
     }
 }
 
+// The sum of the terms at 1 + phi .. a - 1 + phi, rounded to double: a sum
+// such as a fractional series reaches at a.
+double ulamkowa_do(u64 a, long double phi) {
+    const long double y = static_cast<long double>(a - 1);
+    return static_cast<double>(wzor_zamkniety(y) + 6 * phi * (y * (y + 1) / 2) + y * (3 * phi * phi - 2 * phi));
+}
+
+// Fractional arguments far up, from sums such as the series reaches there and
+// from just below the top of their binade, with each set of kernels: up to
+// just below 2^51 with their half, and 26 bits at 1.2e8.
+TEST(SzybkaUlamkowe, DalekoZgadzaSieZPetlaZwykla) {
+    struct Przypadek {
+        u64 a;
+        Ulamek u;
+    };
+    const Przypadek przypadki[] = {
+        {(u64{1} << 51) - (u64{1} << 20) - 999, {1, 1}},
+        {(u64{1} << 40) + 3, {3, 2}},
+        {123'456'000, {static_cast<u64>(0.123 * (1 << 26)), 26}},
+        {77'777'777, {(u64{1} << 26) - 1, 26}},
+    };
+    for (const Jadra* j : jadra_procesora()) {
+        wymus_jadra(j);
+        for (const Przypadek& p : przypadki) {
+            const u64 n = (u64{1} << 20) + 777;
+            const long double phi = argument(0, p.u);
+            const double zwykla = ulamkowa_do(p.a, phi);
+            const int e = std::ilogb(zwykla);
+            const double pod_brzegiem = std::ldexp(1.0, e + 1) - (ulamkowa_do(p.a + n / 2, phi) - zwykla);
+            for (double s : {zwykla, pod_brzegiem}) {
+                ASSERT_EQ(bity(dalej(s, p.a, n, Postep{}, p.u)), bity(petla_wzorcowa(s, argument(p.a, p.u), n)))
+                    << j->nazwa << ": a = " << p.a << " + " << phi << ", s = " << s;
+            }
+        }
+    }
+    wymus_jadra(nullptr);
+}
+
+#ifdef SUMA_WYROCZNIA
+TEST(SzybkaUlamkowe, ZgadzaSieZWyrocznia) {
+    for (const Ulamek& u : {Ulamek{1, 1}, Ulamek{0x2345678, 26}}) {
+        for (u64 a : {u64{50'000'000}, u64{1} << 45}) {
+            const u64 n = 20000;
+            const double s = ulamkowa_do(a, argument(0, u));
+            EXPECT_EQ(bity(dalej(s, a, n, Postep{}, u)), bity(kroki_wyroczni_od(s, argument(a, u), n)))
+                << "a = " << a << ", F = " << u.F;
+        }
+    }
+}
+#endif
+
 // Progress goes up to the whole and changes no bit, on one thread and on all,
-// with whole terms and with the x87 unit's.
+// with whole terms, past 2^32 and fractional ones.
 TEST(SzybkaPostep, RosnieDoCalosciINieZmieniaWyniku) {
     const double za_2do32 = static_cast<double>(wzor_zamkniety(static_cast<long double>(dwa_do_32)));
     struct Przypadek {
         double s;
         u64 a, n;
+        Ulamek u;
     };
-    for (const Przypadek& p : {Przypadek{0, 1, 300000}, Przypadek{0, 1, 5000000},
-                               Przypadek{za_2do32, dwa_do_32 + 1, 3000000}}) {
+    for (const Przypadek& p : {Przypadek{0, 1, 300000, {}}, Przypadek{0, 1, 5000000, {}},
+                               Przypadek{za_2do32, dwa_do_32 + 1, 3000000, {}}, Przypadek{0, 1, 3000000, {1, 1}}}) {
         std::vector<std::pair<u64, u64>> raporty;
-        const double z = dalej(p.s, p.a, p.n, [&](u64 zrobione, u64 wszystkie) {
-            raporty.emplace_back(zrobione, wszystkie);
-        });
-        EXPECT_EQ(bity(z), bity(dalej(p.s, p.a, p.n, Postep{})));
+        const double z = dalej(
+            p.s, p.a, p.n, [&](u64 zrobione, u64 wszystkie) { raporty.emplace_back(zrobione, wszystkie); }, p.u);
+        EXPECT_EQ(bity(z), bity(dalej(p.s, p.a, p.n, Postep{}, p.u)));
         ASSERT_FALSE(raporty.empty());
         EXPECT_TRUE(std::is_sorted(raporty.begin(), raporty.end())) << p.n;
         EXPECT_EQ(raporty.back(), std::make_pair(p.n, p.n));

@@ -137,11 +137,11 @@ long double wyraz_wyroczni(std::uint64_t a) {
     return mpfr_get_ld(*t, MPFR_RNDN);
 }
 
-double kroki_wyroczni(double s0, std::uint64_t a0, std::uint64_t n) {
-    ustaw_zakres();
-    Liczba s(podwojna), a(rozszerzona);
+namespace {
+
+double kroki_od(double s0, Liczba& a, std::uint64_t n) {
+    Liczba s(podwojna);
     mpfr_set_d(*s, s0, MPFR_RNDN);
-    ustaw(a, a0);
     for (std::uint64_t i = 0; i < n; ++i) {
         krok(s, a);
         if (mpfr_add_ui(*a, *a, 1, MPFR_RNDN) != 0) {
@@ -149,4 +149,20 @@ double kroki_wyroczni(double s0, std::uint64_t a0, std::uint64_t n) {
         }
     }
     return mpfr_get_d(*s, MPFR_RNDN);
+}
+
+} // namespace
+
+double kroki_wyroczni(double s0, std::uint64_t a0, std::uint64_t n) {
+    ustaw_zakres();
+    Liczba a(rozszerzona);
+    ustaw(a, a0);
+    return kroki_od(s0, a, n);
+}
+
+double kroki_wyroczni_od(double s0, long double x0, std::uint64_t n) {
+    ustaw_zakres();
+    Liczba a(rozszerzona);
+    mpfr_set_ld(*a, x0, MPFR_RNDN);  // exact: the precision is the format's own
+    return kroki_od(s0, a, n);
 }

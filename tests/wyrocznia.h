@@ -16,3 +16,6 @@ long double wyraz_wyroczni(std::uint64_t a);
 // The same emulation from the partial sum s: the steps at a, a + 1, ...,
 // a + n - 1 (whole arguments below 2^64), each added and rounded to 53 bits.
 double kroki_wyroczni(double s, std::uint64_t a, std::uint64_t n);
+
+// The same from any argument x0 of the extended format (fractional ones too).
+double kroki_wyroczni_od(double s, long double x0, std::uint64_t n);

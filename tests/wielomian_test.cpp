@@ -1,0 +1,121 @@
+// Runs of terms that the kernels follow by the exact polynomial, against the
+// plain extended steps: the terms that matter are those whose exact value lies
+// within a few units of the last place of a threshold (binada.h), where the
+// x87 unit's roundings can carry the term to the other side. Random terms
+// almost never come that close, so they are sought out, whole and fractional,
+// in binades where the thresholds are fine enough to find many.
+
+#include "wielomian.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dlugie.h"
+#include "jadra.h"
+#include "krok.h"
+#include "petla_wzorcowa.h"
+#include "wybor.h"
+
+namespace {
+
+struct Obszar {
+    const char* co;
+    u64 od;     // the first argument searched
+    Ulamek u;   // the arguments' fraction
+};
+
+// T * 2^2F of the argument a + ph * 2^-F (a * 2^F + ph below 2^62).
+U128 dokladny(u64 a, const Ulamek& u) {
+    const u64 B = (a << u.F) + u.ph;
+    return odejmij(razy(mnoz(B, B), 3), w_lewo(mnoz(B, 2), u.F));
+}
+
+// The term as the x87 unit rounds it, times 2^2F (f + 2F >= 0 here).
+U128 z_x87(u64 a, const Ulamek& u) {
+    int e = 0;
+    const long double m = std::frexp(wyraz(argument(a, u)), &e);
+    const auto calkowita = static_cast<u64>(std::ldexp(m, 64));
+    return w_lewo(u128(calkowita), e - 64 + 2 * u.F);
+}
+
+u64 bity(double v) {
+    return std::bit_cast<u64>(v);
+}
+
+TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
+    const Obszar obszary[] = {
+        {"past 2^32", dwa_do_32 + 1000, {}},
+        {"1e10", 10'000'000'000, {}},
+        {"1e12", 1'000'000'000'000, {}},
+        {"2^45", u64{1} << 45, {}},
+        {"half, 1e8", 100'000'000, {1, 1}},
+        {"quarters, 1e9", 1'000'000'000, {3, 2}},
+        {"26 bits, 123456789.123", 123'456'789, {static_cast<u64>(0.123 * (1 << 26)), 26}},
+        {"half, below 2^51", 1'987'654'321'012'345, {1, 1}},
+    };
+    const std::vector<const Jadra*> jadra = jadra_procesora();
+    constexpr u64 dlugosc = 300;
+    int przeciecia = 0;  // terms that the x87 unit puts on the other side of an edge than T
+    for (const Obszar& o : obszary) {
+        SCOPED_TRACE(o.co);
+        // A binade where the sum holds hundreds of these terms and the
+        // thresholds lie 2^22 of their last places apart.
+        const int f = forma(o.od, o.u).f;
+        const int k = f + 22;
+        const int K = k + 2 * o.u.F;
+        const U128 h = potega(K - 1), q = potega(K - 12);
+        const U128 brzegi[] = {odejmij(h, q), dodaj(h, q)};
+        const U128 blisko = razy(potega(std::max(0, f + 2 * o.u.F)), 4);
+        std::vector<u64> trafienia;
+        for (u64 a = o.od; a < o.od + (u64{1} << 22) && trafienia.size() < 24; ++a) {
+            const U128 L = dolne(dokladny(a, o.u), K);
+            for (const U128& b : brzegi) {
+                const U128 odleglosc = mniejsze(L, b) ? odejmij(b, L) : odejmij(L, b);
+                if (!mniejsze(blisko, odleglosc)) {
+                    trafienia.push_back(a);
+                    const U128 Lt = dolne(z_x87(a, o.u), K);
+                    przeciecia += mniejsze(L, b) != mniejsze(Lt, b) || mniejsze(b, L) != mniejsze(b, Lt);
+                }
+            }
+        }
+        ASSERT_GE(trafienia.size(), 4u);
+        for (u64 a : trafienia) {
+            for (u64 przed : {u64{3}, u64{200}}) {
+                const u64 od = a - przed;
+                const Forma fm = forma(od, o.u);
+                const u64 koniec = nastepna_forma(od, o.u);
+                if (koniec != 0 && koniec < od + dlugosc) {
+                    continue;  // a run lies in one form
+                }
+                const CiagWielomianu z(od, dlugosc, k, fm);
+                ASSERT_EQ(z.stan(), CiagWielomianu::Stan::gotowy) << od;
+                ASSERT_EQ(z.n, dlugosc) << od;
+                for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {
+                    const double s = std::ldexp(static_cast<double>(m), k);
+                    const double oczekiwana = petla_wzorcowa(s, argument(od, o.u), dlugosc);
+                    Mapa wzor;
+                    jadra.back()->ciag(wzor, z);
+                    for (const Jadra* j : jadra) {
+                        Mapa w;
+                        j->ciag(w, z);
+                        ASSERT_TRUE(w.wazna == wzor.wazna && w.remis == wzor.remis && w.P == wzor.P &&
+                                    w.R == wzor.R)
+                            << j->nazwa << ": a map unlike the scalar one, from " << od;
+                        double wynik = s;
+                        ASSERT_TRUE(zastosuj(w, wynik, rozloz(s, o.u.F == 0))) << j->nazwa << ", " << od;
+                        ASSERT_EQ(bity(wynik), bity(oczekiwana))
+                            << j->nazwa << ": from " << od << ", m = " << m << ", near " << a;
+                    }
+                }
+            }
+        }
+    }
+    // Without such terms the search would not have tested the bounds at all.
+    EXPECT_GE(przeciecia, 4) << przeciecia;
+}
+
+} // namespace
