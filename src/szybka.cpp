@@ -82,13 +82,6 @@ double drobno(double s, u64 a, u64 n, const Forma& fm, const Jadra& jadra) {
     return s;
 }
 
-// The work of one term, for progress: the x87 unit's terms take about nine
-// times as long as the integer ones (both on all cores), so that the share
-// done and the time left come out about right for series past 2^32.
-u64 waga(const Forma& fm) {
-    return fm.postac == Postac::z_x87 ? 9 : 1;
-}
-
 struct Blok {
     u64 a = 0;    // its first term
     u64 ile = 0;  // its terms
@@ -103,14 +96,6 @@ class Bloki {
 public:
     explicit Bloki(std::vector<Przedzial> plan) : plan_(std::move(plan)) {}
 
-    // The work of all the blocks.
-    u64 praca() const {
-        u64 w = 0;
-        for (const Przedzial& p : plan_) {
-            w += p.n * waga(p.forma);
-        }
-        return w;
-    }
 
     // The next window of blocks; empty at the end.
     std::vector<Blok> nastepne() {
@@ -162,21 +147,20 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     }
     const bool rownolegle_ = n >= prog_watkow && std::thread::hardware_concurrency() > 1;
     Bloki plan(planuj(s, a, n, u));
-    // Progress counts work, passed on as the terms it stands for.
-    const long double praca = static_cast<long double>(plan.praca());
-    auto raportuj = [&](u64 zrobiona) {
+    // Progress counts terms: every form now costs about the same per term.
+    auto raportuj = [&](u64 zrobione) {
         if (postep) {
-            postep(std::min(n, static_cast<u64>(static_cast<long double>(zrobiona) / praca * n)), n);
+            postep(std::min(n, zrobione), n);
         }
     };
-    u64 przed = 0;  // work of the windows before this one
+    u64 przed = 0;  // terms of the windows before this one
     for (std::vector<Blok> bloki = plan.nastepne(); !bloki.empty(); bloki = plan.nastepne()) {
         // Maps every block that lies in one binade, on all cores; the calling
         // thread reports the work done.
         u64 zmapowane = 0;
         if (rownolegle_) {
             for (const Blok& b : bloki) {
-                zmapowane += b.k >= 0 ? b.ile * waga(b.forma) : 0;
+                zmapowane += b.k >= 0 ? b.ile : 0;
             }
             rownolegle(
                 bloki.size(),
@@ -187,14 +171,14 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
                     }
                     b.mapa = mapuj(b.a, b.ile, b.k, b.forma, *jadra);
                     b.gotowy = true;
-                    return b.ile * waga(b.forma);
+                    return b.ile;
                 },
                 [&](u64 razem) { raportuj(przed + razem); });
         }
         // Applies the maps in order; a block whose map is missing, or was made
         // for another binade, is mapped now; where the sum passes a binade's
         // edge the block goes piece by piece.
-        u64 reszta = 0;  // work done here that the mapping did not count
+        u64 reszta = 0;  // terms done here that the mapping did not count
         for (const Blok& blok : bloki) {
             const Binada b = rozloz(s, cale);
             bool gotowe = false;
@@ -207,7 +191,7 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
                 s = drobno(s, blok.a, blok.ile, blok.forma, *jadra);
             }
             if (!blok.gotowy) {
-                reszta += blok.ile * waga(blok.forma);
+                reszta += blok.ile;
                 raportuj(przed + zmapowane + reszta);
             }
         }
