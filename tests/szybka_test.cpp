@@ -111,6 +111,8 @@ TEST_F(Szybka, LosoweCalkowiteLiczby) {
 TEST(SzybkaDalekoZa2Do32, ZgadzaSieZPetlaZwykla) {
     const u64 poczatki[] = {dwa_do_32 + 12345, nastepna_forma(dwa_do_32) - 70000, (u64{1} << 33) - 5000,
                             10'000'000'000, 100'000'000'000 - 3000, 123'456'789'012, 1'000'000'000'000 - 7000,
+                            // the terms' scale changes within the run
+                            nastepna_forma(10'000'000'000) - 500'000, nastepna_forma(1'000'000'000'000) - 500'000,
                             u64{1} << 40, 1'000'000'000'000'000, (u64{1} << 53) - 500'000, (u64{1} << 53) + 5,
                             // where the polynomial no longer fits, and near the end of the integers
                             (u64{1} << 62) - 300'000, (u64{1} << 63) - (u64{1} << 20) - 800};
@@ -210,15 +212,17 @@ double ulamkowa_do(u64 a, long double phi) {
 }
 
 // Fractional arguments far up, from sums such as the series reaches there and
-// from just below the top of their binade, with each set of kernels: up to
-// just below 2^51 with their half, and 26 bits at 1.2e8.
+// from just below the top of their binade, with each set of kernels: across
+// 2^51 with their half, across a change of the terms' scale, and 26 bits at
+// 1.2e8.
 TEST(SzybkaUlamkowe, DalekoZgadzaSieZPetlaZwykla) {
     struct Przypadek {
         u64 a;
         Ulamek u;
     };
     const Przypadek przypadki[] = {
-        {(u64{1} << 51) - (u64{1} << 20) - 999, {1, 1}},
+        {(u64{1} << 51) - 500'000, {1, 1}},
+        {nastepna_forma(1'000'000'000, {1, 2}) - 400'000, {1, 2}},
         {(u64{1} << 40) + 3, {3, 2}},
         {123'456'000, {static_cast<u64>(0.123 * (1 << 26)), 26}},
         {77'777'777, {(u64{1} << 26) - 1, 26}},
