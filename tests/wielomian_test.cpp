@@ -34,12 +34,13 @@ U128 dokladny(u64 a, const Ulamek& u) {
     return odejmij(razy(mnoz(B, B), 3), w_lewo(mnoz(B, 2), u.F));
 }
 
-// The term as the x87 unit rounds it, times 2^2F (f + 2F >= 0 here).
-U128 z_x87(u64 a, const Ulamek& u) {
+// The term as the x87 unit rounds it, times 2^(2F + skala), a whole number
+// where skala makes it one.
+U128 z_x87(u64 a, const Ulamek& u, int skala) {
     int e = 0;
     const long double m = std::frexp(wyraz(argument(a, u)), &e);
     const auto calkowita = static_cast<u64>(std::ldexp(m, 64));
-    return w_lewo(u128(calkowita), e - 64 + 2 * u.F);
+    return w_lewo(u128(calkowita), e - 64 + 2 * u.F + skala);
 }
 
 u64 bity(double v) {
@@ -66,18 +67,21 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
         // thresholds lie 2^22 of their last places apart.
         const int f = forma(o.od, o.u).f;
         const int k = f + 22;
-        const int K = k + 2 * o.u.F;
+        // In units 2^-2F, and finer where the terms' last place is finer still.
+        const int e = f + 2 * o.u.F;
+        const int skala = std::max(0, -e);
+        const int K = k + 2 * o.u.F + skala;
         const U128 h = potega(K - 1), q = potega(K - 12);
         const U128 brzegi[] = {odejmij(h, q), dodaj(h, q)};
-        const U128 blisko = razy(potega(std::max(0, f + 2 * o.u.F)), 4);
+        const U128 blisko = razy(potega(std::max(0, e) + skala), 4);
         std::vector<u64> trafienia;
         for (u64 a = o.od; a < o.od + (u64{1} << 22) && trafienia.size() < 24; ++a) {
-            const U128 L = dolne(dokladny(a, o.u), K);
+            const U128 L = dolne(w_lewo(dokladny(a, o.u), skala), K);
             for (const U128& b : brzegi) {
                 const U128 odleglosc = mniejsze(L, b) ? odejmij(b, L) : odejmij(L, b);
                 if (!mniejsze(blisko, odleglosc)) {
                     trafienia.push_back(a);
-                    const U128 Lt = dolne(z_x87(a, o.u), K);
+                    const U128 Lt = dolne(z_x87(a, o.u, skala), K);
                     przeciecia += mniejsze(L, b) != mniejsze(Lt, b) || mniejsze(b, L) != mniejsze(b, Lt);
                 }
             }
