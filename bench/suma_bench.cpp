@@ -17,7 +17,42 @@
 #include "wybor.h"
 #include "wyrazy.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
+
+// Where the timings do not come from the hardware they seem to: a line to say
+// so, or nothing. The Windows build may run under Wine (its ntdll has
+// wine_get_version), and Wine's 32-bit x86 code may itself run under QEMU's
+// user-mode emulator, registered with Linux's binfmt_misc (read through Wine's
+// drive Z:, the host's root). Under emulation every timing is the emulator's,
+// and no ratio means anything for real hardware.
+std::string uwaga_o_emulacji() {
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    const auto wersja_wine = ntdll == nullptr ? nullptr
+        : reinterpret_cast<const char* (*)()>(
+              reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+    if (wersja_wine == nullptr) {
+        return "";
+    }
+    const std::string wine = std::string("Wine ") + wersja_wine();
+    char stan[16] = "";
+    if (std::FILE* f = std::fopen("Z:\\proc\\sys\\fs\\binfmt_misc\\qemu-i386", "r")) {
+        static_cast<void>(std::fgets(stan, sizeof stan, f));
+        std::fclose(f);
+    }
+    if (std::string(stan).rfind("enabled", 0) == 0) {
+        return "EMULATED: " + wine + " on QEMU's user-mode emulator; these timings say nothing "
+               "about real hardware";
+    }
+    return "under " + wine + ", not Windows: these timings are Wine's on this host";
+#else
+    return "";
+#endif
+}
 
 // A hook that does what the console's does on every report, without drawing:
 // reads the clock and works out the share done.
@@ -244,6 +279,10 @@ BENCHMARK(BM_jeden_raport)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    if (const std::string uwaga = uwaga_o_emulacji(); !uwaga.empty()) {
+        std::fprintf(stderr, "%s\n", uwaga.c_str());
+        benchmark::AddCustomContext("uwaga", uwaga);
+    }
     Raport raport;
     benchmark::RunSpecifiedBenchmarks(&raport);
     benchmark::Shutdown();

@@ -2,9 +2,12 @@
 # Installs what the tests need, builds the program and runs every test: natively,
 # natively under AddressSanitizer and UndefinedBehaviorSanitizer, and the 32-bit
 # Windows build under Wine. Each build's package (.deb, .zip) is made and looked
-# into.
+# into. Where this machine cannot run 32-bit x86 programs, it sets up QEMU's
+# emulator for them first; where Wine still cannot run, it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+etap() { echo "== $* ($((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 
 pakiety=(cmake make g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
          libmpfr-dev g++-mingw-w64-i686 wine wine32:i386 dpkg-dev file python3 man-db)
@@ -22,45 +25,95 @@ fi
 rdzenie=$(nproc)
 export WINEDEBUG=-all
 
-# Wine runs the 32-bit Windows build only where this machine can run 32-bit x86
-# programs itself (some virtual machines cannot). Elsewhere the Windows build is
-# still built with all its tests, but only those that need no Wine are run (its
-# .zip is made and looked into), and this says so.
-wine_dziala=OFF
-if /lib/ld-linux.so.2 --version >/dev/null 2>&1; then
-    wineboot --init >/dev/null 2>&1 || true  # a first run sets up the Wine prefix
-    if timeout 300 wine cmd /c echo gotowe 2>/dev/null | grep -q gotowe; then
-        wine_dziala=ON
+etap "32-bit x86 programs and Wine"
+# The Windows tests always run, under Wine; when they cannot, this fails and
+# says why in one line.
+nie_moze() {
+    echo "!! the Windows tests cannot run: $*" >&2
+    exit 1
+}
+
+# Wine runs the 32-bit Windows build as a 32-bit x86 program. Some machines
+# refuse those ("Exec format error"); there QEMU's user-mode emulator runs them,
+# registered with the kernel's binfmt_misc. Bookworm's QEMU 7.2 cannot run Wine,
+# QEMU 10 from bookworm-backports can. Backports are pinned low, so nothing else
+# on the machine changes version. Each step is taken only when it is missing.
+dziala_32() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }  # libc6:i386, via wine32
+binfmt=/proc/sys/fs/binfmt_misc
+if [[ -e $binfmt/qemu-i386 ]] || ! dziala_32; then
+    wydanie=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [[ -n $wydanie ]] || nie_moze "no VERSION_CODENAME in /etc/os-release to find its backports by"
+    zrodlo=$(python3 scripts/zrodlo_backports.py "$wydanie") ||
+        nie_moze "no Debian $wydanie apt source to take $wydanie-backports from"
+    if [[ -n $zrodlo ]]; then
+        echo "adding the apt source $wydanie-backports, for QEMU's user-mode emulator"
+        printf '%s\n' "$zrodlo" >"/etc/apt/sources.list.d/$wydanie-backports.sources"
     fi
+    # Backports' versions carry "~bpo".
+    z_backports() { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | grep -q "ok installed .*~bpo"; }
+    if ! z_backports qemu-user || ! z_backports qemu-user-binfmt; then
+        echo "installing qemu-user and qemu-user-binfmt from $wydanie-backports"
+        apt-get update -qq || nie_moze "apt-get update failed"
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+            "qemu-user/$wydanie-backports" "qemu-user-binfmt/$wydanie-backports" ||
+            nie_moze "qemu-user and qemu-user-binfmt from $wydanie-backports did not install"
+    fi
+    if [[ ! -e $binfmt/register ]]; then
+        mount -t binfmt_misc binfmt_misc "$binfmt" || nie_moze "binfmt_misc cannot be mounted"
+    fi
+    # Debian leaves the i386 rule out of binfmt.d on an x86-64 host: register it here.
+    if [[ ! -e $binfmt/qemu-i386 ]]; then
+        echo "registering QEMU's emulator for 32-bit x86 programs with binfmt_misc"
+        grep -v '^#' /usr/share/qemu/binfmt.d/qemu-i386.conf >"$binfmt/register" ||
+            nie_moze "the qemu-i386 rule cannot be registered with binfmt_misc"
+    fi
+    grep -qx enabled "$binfmt/qemu-i386" || echo 1 >"$binfmt/qemu-i386"
 fi
-if [[ $wine_dziala == OFF ]]; then
-    echo "!! this machine cannot run 32-bit x86 programs: the Windows build is built, its tests under Wine are NOT run"
+dziala_32 || nie_moze "this machine cannot run 32-bit x86 programs, not even through QEMU's emulator"
+
+# A first run of Wine sets up its prefix (about 15 s under the emulator).
+if [[ ! -e ${WINEPREFIX:-$HOME/.wine}/system.reg ]]; then
+    echo "setting up the Wine prefix"
+    wineboot --init >/dev/null 2>&1 || nie_moze "wineboot --init failed"
 fi
+
+# Wine's services, started by the first program of a session, keep that
+# program's open files and outlive it; so does the session's wineserver. Here
+# they keep only a file and /dev/null: this check starts the session, and a
+# program of its own, started next, holds it for the whole run, so that no
+# test starts one with its pipes. (Not wineserver -p: that outlives the run.)
+# The holder waits on a pipe from a process that ends with this script, or
+# when it is done with Wine, and the session ends with it. Each program then
+# also starts in a second or two, not several, under the emulator.
+odpowiedz=$(mktemp)
+timeout 300 wine cmd /c echo gotowe </dev/null >"$odpowiedz" 2>/dev/null || true
+grep -q gotowe "$odpowiedz" || nie_moze "Wine does not run a Windows program here (wine cmd /c echo)"
+rm -f "$odpowiedz"
+sesja_wine=$(mktemp)
+{ tail --pid=$$ -f /dev/null & echo $! >"$sesja_wine"; wait; } 2>/dev/null | wine cmd /c PAUSE >/dev/null 2>&1 &
 
 # One reference pass of plain steps serves the tests of long series in every
 # build: the native build makes it, the others find it done.
 wzorzec="$PWD/build/wzorzec.txt"
 
-echo "== build: 32-bit Windows"
+etap "build: 32-bit Windows"
 cmake -S . -B build-win --toolchain cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DSUMA_REQUIRE_TESTS=ON -DSUMA_WINE="$wine_dziala" -DSUMA_WZORZEC="$wzorzec" >/dev/null
+    -DSUMA_REQUIRE_TESTS=ON -DSUMA_WINE=ON -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build-win -j "$rdzenie"
 
-echo "== native build (and the Windows dialogue under Wine)"
-wine_exe=""
-if [[ $wine_dziala == ON ]]; then
-    wine_exe="$PWD/build-win/suma.exe"
-fi
+etap "native build (and the Windows dialogue under Wine)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUMA_REQUIRE_TESTS=ON \
-    -DSUMA_WINDOWS_EXE="$wine_exe" -DSUMA_WZORZEC="$wzorzec" >/dev/null
+    -DSUMA_WINDOWS_EXE="$PWD/build-win/suma.exe" -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build -j "$rdzenie"
 ctest --test-dir build -j "$rdzenie" --output-on-failure
 
-echo "== 32-bit Windows build, tested under Wine"
+etap "32-bit Windows build, tested under Wine"
 ctest --test-dir build-win -j "$rdzenie" --output-on-failure
+kill "$(cat "$sesja_wine")" && rm -f "$sesja_wine"
 
-echo "== native build under AddressSanitizer and UndefinedBehaviorSanitizer"
+etap "native build under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMA_SANITIZE=ON \
     -DSUMA_REQUIRE_TESTS=ON -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build-san -j "$rdzenie"
 ctest --test-dir build-san -j "$rdzenie" --output-on-failure
+etap "all tests passed"

@@ -125,9 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Utrata{Wyjscie::pelne, ""}, Utrata{Wyjscie::zamkniete, "abc\n"},
                       Utrata{Wyjscie::pelne, "300000\n"}));
 
-#ifndef SUMA_WINDOWS_EXE
+#ifdef SUMA_WINDOWS_EXE
+// Windows has no SIGPIPE: a write to a pipe whose reader has gone fails, and
+// the result is lost like any other.
+TEST(UtraconyWynik, ZerwanyPotokToBladZapisu) {
+    const Przebieg r = uruchom_sume({}, "3\n", Wyjscie::zerwany_potok);
+    EXPECT_EQ(r.bledy, "suma: nie mozna zapisac wyniku" + nowa_linia);
+    EXPECT_EQ(r.status, 1);
+}
+#else
 // A reader that has gone away ends the program the usual way, by SIGPIPE, and
-// without a word (Windows has no such signal: there it is a failed write).
+// without a word.
 TEST(UtraconyWynik, ZerwanyPotokKonczySygnalem) {
     const Przebieg r = uruchom_sume({}, "3\n", Wyjscie::zerwany_potok);
     EXPECT_EQ(r.status, 128 + SIGPIPE);

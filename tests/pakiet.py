@@ -19,6 +19,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import zipfile
 
 NAGLOWEK = "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\nPodaj liczbe sum:\n"
@@ -233,12 +234,20 @@ def zip_(args):
                     f"FileDescription in {wartosci}")
 
     if args.wine:
-        r = subprocess.run([args.wine, exe], input=b"3\n", capture_output=True,
-                           env=dict(os.environ, WINEDEBUG="-all"), timeout=300)
-        sprawdz(r.stdout.decode(errors="replace").startswith(
+        # Its output goes to files, not pipes: the first program of a Wine
+        # session starts Wine's services, which keep its standard streams open
+        # long after it has ended.
+        with tempfile.TemporaryFile() as wyjscie, tempfile.TemporaryFile() as bledy_exe:
+            r = subprocess.run([args.wine, exe], input=b"3\n", stdout=wyjscie, stderr=bledy_exe,
+                               env=dict(os.environ, WINEDEBUG="-all"), timeout=300)
+            wyjscie.seek(0)
+            bledy_exe.seek(0)
+            wypisane, bledne = wyjscie.read(), bledy_exe.read()
+        sprawdz(wypisane.decode(errors="replace").startswith(
             NAGLOWEK.replace("\n", "\r\n") + "30"),
-                f"the packaged suma.exe answered {r.stdout!r}")
-        sprawdz(r.returncode == 0, f"the packaged suma.exe: status {r.returncode}")
+                f"the packaged suma.exe answered {wypisane!r}")
+        sprawdz(r.returncode == 0 and bledne == b"",
+                f"the packaged suma.exe: status {r.returncode}, errors {bledne!r}")
 
 
 def main():

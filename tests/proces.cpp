@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
+#include <tuple>
 
 extern char** environ;
 
@@ -87,6 +89,13 @@ Przebieg uruchom(const std::string& program, const std::vector<std::string>& arg
     close(bl[1]);
     sprawdz(blad == 0, "posix_spawn");
 
+    // The run is over once the program has ended and all it wrote is read, not
+    // only when every copy of its pipes is closed: under Wine, the first program
+    // of a session starts Wine's services, which keep its standard streams and
+    // outlive it.
+    const int koniec_programu = pidfd_open(pid, 0);
+    sprawdz(koniec_programu >= 0, "pidfd_open");
+
     // Feed the input and drain both outputs together, so that no pipe fills up.
     signal(SIGPIPE, SIG_IGN);
     Przebieg p;
@@ -96,12 +105,13 @@ Przebieg uruchom(const std::string& program, const std::vector<std::string>& arg
         close(wejscie_fd);
         wejscie_fd = -1;
     }
-    bool otwarte_wy = true, otwarte_bl = true;
-    while (otwarte_wy || otwarte_bl) {
-        pollfd fds[3] = {{wy[0], POLLIN, 0}, {bl[0], POLLIN, 0}, {wejscie_fd, POLLOUT, 0}};
+    bool otwarte_wy = true, otwarte_bl = true, zakonczony = false;
+    while ((otwarte_wy || otwarte_bl) && !zakonczony) {
+        pollfd fds[4] = {{wy[0], POLLIN, 0}, {bl[0], POLLIN, 0}, {wejscie_fd, POLLOUT, 0},
+                         {koniec_programu, POLLIN, 0}};
         const auto zostalo = std::chrono::duration_cast<std::chrono::milliseconds>(
             koniec - std::chrono::steady_clock::now());
-        const int gotowe = poll(fds, 3, static_cast<int>(std::max<long long>(zostalo.count(), 0)));
+        const int gotowe = poll(fds, 4, static_cast<int>(std::max<long long>(zostalo.count(), 0)));
         if (gotowe < 0) {
             sprawdz(errno == EINTR, "poll");
             continue;
@@ -110,6 +120,7 @@ Przebieg uruchom(const std::string& program, const std::vector<std::string>& arg
             kill(pid, SIGKILL);  // out of time; the pipes close as it dies
             continue;
         }
+        zakonczony = fds[3].revents != 0;
         char bufor[4096];
         for (int i = 0; i < 2; ++i) {
             if (fds[i].revents == 0) {
@@ -133,6 +144,19 @@ Przebieg uruchom(const std::string& program, const std::vector<std::string>& arg
             }
         }
     }
+    // What the program wrote before it ended is all in the pipes by now.
+    for (const auto& [fd, otwarte, cel] : {std::tuple{wy[0], otwarte_wy, &p.wyjscie},
+                                           std::tuple{bl[0], otwarte_bl, &p.bledy}}) {
+        if (otwarte) {
+            fcntl(fd, F_SETFL, O_NONBLOCK);
+            char bufor[4096];
+            ssize_t n;
+            while ((n = read(fd, bufor, sizeof bufor)) > 0) {
+                cel->append(bufor, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    close(koniec_programu);
     close(wy[0]);
     close(bl[0]);
     if (wejscie_fd >= 0) {

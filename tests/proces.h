@@ -20,7 +20,8 @@ enum class Wyjscie {
 };
 
 // Runs a program with the given arguments, standard input fed from a pipe with
-// the given bytes (then closed), standard output and error read from pipes. A
+// the given bytes (then closed), standard output and error read from pipes until
+// it has ended (whatever else still holds them open, as Wine's services can). A
 // program still running after the time limit is killed. The program starts with
 // the default action for SIGPIPE, as from a shell, whatever this process does.
 Przebieg uruchom(const std::string& program, const std::vector<std::string>& argumenty,
