@@ -23,9 +23,10 @@ long double suma_wyrazow(u64 a, u64 b, long double phi) {
 
 // The rounded partial sums drift from the exact ones: each step by at most
 // half a unit of the double, 2^-53 of the sum, so after n steps by less than
-// n * 2^-53 of it. The margin is 32 times that, and at least 2^-16.
-long double margines(u64 koniec) {
-    return std::max(0x1p-16L, std::ldexp(static_cast<long double>(koniec), -48));
+// n * 2^-53 of it (the drift before a0 is in s already). The margin is 32
+// times that, and at least 2^-16.
+long double margines(u64 n) {
+    return std::max(0x1p-16L, std::ldexp(static_cast<long double>(n), -48));
 }
 
 // The first c in [a, koniec] at which the sum before term c, s plus the terms
@@ -54,7 +55,7 @@ std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u) {
             binady.push_back({a, b - a, k, Forma{}});
         }
     };
-    const long double m = margines(koniec);
+    const long double m = margines(n);
     u64 a = a0;
     for (int k = rozloz(s, u.F == 0).k; a < koniec; ++k) {
         // The binade k ends where the sum reaches 2^(53 + k).

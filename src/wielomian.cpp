@@ -76,7 +76,9 @@ bool CiagWielomianu::przygotuj(u64 ile) {
         stan_ = Stan::za_duzy;
         return true;
     }
-    const int sh = std::max(0, dlugosc(najwiekszy) - szerokosc);
+    // A shift is at most 63: where the values stay far below 2^K (the gain
+    // barely grows), more low bits go than their width needs.
+    const int sh = std::max({0, dlugosc(najwiekszy) - szerokosc, K_ - 63});
     const int J = K_ - sh;
     // The lanes of the vector kernels step by 2 at least.
     const u64 E = sh == 0 ? 0 : blad(krokow(ile, 0, 2));

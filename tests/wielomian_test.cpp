@@ -122,4 +122,33 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
     EXPECT_GE(przeciecia, 4) << przeciecia;
 }
 
+// Where the gain barely grows over a run (sums far above its terms), the
+// lanes' values stay far below 2^K; their shift must still be a shift that a
+// 64-bit lane can make, and the map still that of the plain steps.
+TEST(Wielomian, PrzesuniecieMiesciSieWPasie) {
+    const std::vector<const Jadra*> jadra = jadra_procesora();
+    int gotowe = 0;
+    for (u64 a : {u64{1'099'513'029'439}, (u64{1} << 40) + 777, u64{3'000'000'000'000}}) {
+        for (int k = 60; k <= 72; ++k) {
+            const CiagWielomianu z(a, 4096, k, forma(a));
+            if (z.stan() != CiagWielomianu::Stan::gotowy) {
+                continue;
+            }
+            ++gotowe;
+            ASSERT_GE(z.j, 1) << a << ", k = " << k;
+            ASSERT_LE(z.j, 63) << a << ", k = " << k;
+            const double s = std::ldexp(static_cast<double>((u64{1} << 52) + 12345), k);
+            const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(a), z.n);
+            for (const Jadra* j : jadra) {
+                Mapa w;
+                j->ciag(w, z);
+                double wynik = s;
+                ASSERT_TRUE(zastosuj(w, wynik, rozloz(s))) << j->nazwa << ", " << a << ", k = " << k;
+                ASSERT_EQ(bity(wynik), bity(oczekiwana)) << j->nazwa << ", " << a << ", k = " << k;
+            }
+        }
+    }
+    EXPECT_GE(gotowe, 20);
+}
+
 } // namespace
