@@ -13,12 +13,8 @@ namespace {
 // they will be. 3(i + phi)^2 - 2(i + phi) = 3i^2 - 2i + 6 phi i + 3 phi^2 - 2 phi.
 long double suma_wyrazow(u64 a, u64 b, long double phi) {
     const auto x = static_cast<long double>(a - 1), y = static_cast<long double>(b - 1);
-    const long double calkowite = wzor_zamkniety(y) - wzor_zamkniety(x);
-    if (phi == 0) {
-        return calkowite;
-    }
     const long double liniowe = (y * (y + 1) - x * (x + 1)) / 2;
-    return calkowite + 6 * phi * liniowe + (y - x) * (3 * phi * phi - 2 * phi);
+    return wzor_zamkniety(y) - wzor_zamkniety(x) + 6 * phi * liniowe + (y - x) * (3 * phi * phi - 2 * phi);
 }
 
 // The rounded partial sums drift from the exact ones: each step by at most

@@ -96,7 +96,6 @@ class Bloki {
 public:
     explicit Bloki(std::vector<Przedzial> plan) : plan_(std::move(plan)) {}
 
-
     // The next window of blocks; empty at the end.
     std::vector<Blok> nastepne() {
         std::vector<Blok> bloki;
@@ -135,11 +134,12 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
         // The first fractional terms, from a sum that may be 0, go one by one.
         const u64 ile = std::min(n, poczatek_ulamkowych - a);
         s = petla(s, argument(a, u), ile, Postep{});
-        if (!postep) {
-            return dalej(s, a + ile, n - ile, postep, u);
+        Postep dalszy;  // the rest reports as part of the whole
+        if (postep) {
+            postep(ile, n);
+            dalszy = [&](u64 zrobione, u64) { postep(ile + zrobione, n); };
         }
-        postep(ile, n);
-        return dalej(s, a + ile, n - ile, [&](u64 zrobione, u64) { postep(ile + zrobione, n); }, u);
+        return dalej(s, a + ile, n - ile, dalszy, u);
     }
     if (LDBL_MANT_DIG != 64 || jadra == nullptr || a == 0 || a > granica || n > granica - a ||
         !rozloz(s, cale).ok) {

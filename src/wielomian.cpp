@@ -25,13 +25,13 @@ u64 krokow(u64 n, u64 i, u64 S) {
 
 } // namespace
 
-CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), k_(k), fm_(fm) {
+CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), fm_(fm) {
     x87_ = stale_formy(k, fm);
     const int F = fm.u.F;
     K_ = k + 2 * F;
     // The x87 unit must be able to redo any piece; b0 >= 2 for the bound on
-    // |t - T|; T below 2^128 (b * 2^F below 2^62); the thresholds' q = 2^(K - 12)
-    // a whole number of units with room for eps.
+    // |t - T|; T below 2^128 (b * 2^F below 2^62); 2^K wide enough for the
+    // thresholds' window and eps.
     if (fm.postac != Postac::z_x87 || x87_.j < 0 || a < 2 || F > 62 || ile < najkrotszy_ciag ||
         a + std::min(ile, najdluzszy) >= (u64{1} << (62 - F)) || K_ < 8 || K_ > 120) {
         return;
@@ -61,7 +61,6 @@ CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), 
     premia = Q.lo;
     rho_dol_ = dolne(w_dol, K_);
     rho_gora_ = dodaj(rho_dol_, odejmij(c_gora, c_dol));
-    j = 0;
     for (u64 dlugosc_ = std::min(ile, najdluzszy); dlugosc_ >= najkrotszy_ciag; dlugosc_ /= 2) {
         if (przygotuj(dlugosc_)) {
             return;

@@ -73,7 +73,6 @@ private:
     bool przygotuj(u64 ile);
 
     u64 a_;
-    int k_;
     Forma fm_;
     Stale x87_;      // the constants of the x87 unit's terms
     u64 B0_ = 0;     // b0 * 2^F
