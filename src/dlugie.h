@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 // Unsigned 128-bit integers from two 64-bit halves, for the few exact steps
@@ -16,12 +17,19 @@ inline U128 u128(std::uint64_t x) {
     return {0, x};
 }
 
-// x * y exactly, from 32-bit halves.
+// x * y exactly: one multiplication where the compiler has a 128-bit type,
+// else from 32-bit halves.
 inline U128 mnoz(std::uint64_t x, std::uint64_t y) {
+#ifdef __SIZEOF_INT128__
+    __extension__ using dwa_slowa = unsigned __int128;
+    const dwa_slowa p = static_cast<dwa_slowa>(x) * y;
+    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+#else
     const std::uint64_t x0 = x & 0xffffffff, x1 = x >> 32, y0 = y & 0xffffffff, y1 = y >> 32;
     const std::uint64_t p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
     const std::uint64_t srodek = (p00 >> 32) + (p01 & 0xffffffff) + (p10 & 0xffffffff);
     return {p11 + (p01 >> 32) + (p10 >> 32) + (srodek >> 32), (srodek << 32) | (p00 & 0xffffffff)};
+#endif
 }
 
 inline U128 dodaj(U128 x, U128 y) {
@@ -81,15 +89,90 @@ inline bool zero(U128 x) {
 
 // The number of significant bits of x (0 for 0).
 inline int dlugosc(U128 x) {
-    int n = 0;
-    for (std::uint64_t h = x.hi; h != 0; h >>= 1) {
-        ++n;
+    return x.hi != 0 ? 64 + static_cast<int>(std::bit_width(x.hi)) : static_cast<int>(std::bit_width(x.lo));
+}
+
+// Unsigned 192-bit integers from three 64-bit words, for the exact terms of
+// whole arguments up to 2^64 (3a^2 reaches 3 * 2^128) and the thresholds of
+// the sum's binades against them. Every operation is exact, or wraps modulo
+// 2^192 where the caller lets it.
+
+struct U192 {
+    std::uint64_t hi = 0;
+    U128 lo;
+};
+
+inline U192 u192(U128 x) {
+    return {0, x};
+}
+
+inline U192 u192(std::uint64_t x) {
+    return {0, u128(x)};
+}
+
+inline U192 dodaj(U192 x, U192 y) {
+    const U128 lo = dodaj(x.lo, y.lo);
+    return {x.hi + y.hi + static_cast<std::uint64_t>(mniejsze(lo, x.lo)), lo};
+}
+
+inline U192 odejmij(U192 x, U192 y) {
+    return {x.hi - y.hi - static_cast<std::uint64_t>(mniejsze(x.lo, y.lo)), odejmij(x.lo, y.lo)};
+}
+
+inline bool mniejsze(U192 x, U192 y) {
+    return x.hi < y.hi || (x.hi == y.hi && mniejsze(x.lo, y.lo));
+}
+
+// x * 2^s (0 <= s < 192), the bits above 2^192 dropped.
+inline U192 w_lewo(U192 x, int s) {
+    if (s >= 128) {
+        return {x.lo.lo << (s - 128), U128{}};
     }
-    if (n > 0) {
-        return 64 + n;
+    if (s >= 64) {
+        const U128 lo{x.lo.lo, 0};
+        return {(x.lo.hi << (s - 64)) | (s > 64 ? x.lo.lo >> (128 - s) : 0), w_lewo(lo, s - 64)};
     }
-    for (std::uint64_t l = x.lo; l != 0; l >>= 1) {
-        ++n;
+    if (s == 0) {
+        return x;
     }
-    return n;
+    return {(x.hi << s) | (x.lo.hi >> (64 - s)), w_lewo(x.lo, s)};
+}
+
+// floor(x / 2^s) (0 <= s < 192).
+inline U192 w_prawo(U192 x, int s) {
+    if (s >= 128) {
+        return u192(x.hi >> (s - 128));
+    }
+    if (s >= 64) {
+        const U128 gora{x.hi, x.lo.hi};
+        return u192(w_prawo(gora, s - 64));
+    }
+    if (s == 0) {
+        return x;
+    }
+    return {x.hi >> s, {(x.lo.hi >> s) | (x.hi << (64 - s)), (x.lo.lo >> s) | (x.lo.hi << (64 - s))}};
+}
+
+// 2^s (0 <= s < 192).
+inline U192 potega192(int s) {
+    return w_lewo(u192(std::uint64_t{1}), s);
+}
+
+// The low s bits of x (0 <= s < 192).
+inline U192 dolne(U192 x, int s) {
+    return odejmij(x, w_lewo(w_prawo(x, s), s));
+}
+
+// The number of significant bits of x (0 for 0).
+inline int dlugosc(U192 x) {
+    return x.hi != 0 ? 128 + static_cast<int>(std::bit_width(x.hi)) : dlugosc(x.lo);
+}
+
+// x as a double, roughly (for estimates only).
+inline double przyblizenie(U128 x) {
+    return static_cast<double>(x.hi) * 0x1p64 + static_cast<double>(x.lo);
+}
+
+inline double przyblizenie(U192 x) {
+    return (static_cast<double>(x.hi) * 0x1p64 + static_cast<double>(x.lo.hi)) * 0x1p64 + static_cast<double>(x.lo.lo);
 }

@@ -12,4 +12,4 @@ void ciag(Mapa& w, const Ciag& z) {
 
 } // namespace
 
-const Jadra jadra_skalarne = {"skalarne", zawsze, ciag, bufor_skalarnie};
+const Jadra jadra_skalarne = {"skalarne", 4.8, zawsze, ciag, bufor_skalarnie};

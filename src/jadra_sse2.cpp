@@ -25,6 +25,6 @@ bool jest() {
 
 } // namespace
 
-const Jadra jadra_sse2 = {"sse2", jest, sse2::ciag, sse2::bufor};
+const Jadra jadra_sse2 = {"sse2", 21, jest, sse2::ciag, sse2::bufor};
 
 #endif

@@ -39,6 +39,11 @@ u64 pierwszy_od(long double s, u64 a0, u64 a, u64 koniec, long double granica, l
     return koniec;
 }
 
+// The unit 2^k of the binade of a sum S > 0 (the last place of the double).
+long double ostatnie_miejsce(long double S) {
+    return std::ldexp(1.0L, std::ilogb(S) - 52);
+}
+
 } // namespace
 
 std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u) {
@@ -76,4 +81,42 @@ std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u) {
         }
     }
     return plan;
+}
+
+u64 przed_plaskowyzami(double s, u64 a0, u64 n, double wyrazow, const Ulamek& u) {
+    const long double phi = argument(0, u);
+    auto placi = [&](u64 i) {
+        const long double S = s + suma_wyrazow(a0, a0 + i, phi);
+        const long double x = static_cast<long double>(a0 + i) + phi;
+        return S > 0 && ostatnie_miejsce(S) >= wyrazow * (6 * x - 2);
+    };
+    u64 lo = 0, hi = n;  // the first i that pays, n if none
+    while (lo < hi) {
+        const u64 srodek = lo + (hi - lo) / 2;
+        if (placi(srodek)) {
+            hi = srodek;
+        } else {
+            lo = srodek + 1;
+        }
+    }
+    return lo;
+}
+
+double poziomow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
+    // T grows by about 6x per term: the levels of [x0, x1) number about
+    // (T(x1) - T(x0)) / 2^k, with 2^k from the sum at x0, over pieces short
+    // enough that 2^k and 6x change little within one.
+    const long double phi = argument(0, u);
+    auto T = [&](long double x) { return 3 * x * x - 2 * x; };
+    long double razem = 0;
+    for (u64 i = od; i < n;) {
+        const u64 krok = std::max<u64>(1, std::min(n - i, (a0 + i) / 64));
+        const long double S = s + suma_wyrazow(a0, a0 + i, phi);
+        const long double x0 = static_cast<long double>(a0 + i) + phi;
+        if (S > 0) {
+            razem += (T(x0 + static_cast<long double>(krok)) - T(x0)) / ostatnie_miejsce(S);
+        }
+        i += krok;
+    }
+    return static_cast<double>(razem);
 }

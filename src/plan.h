@@ -20,3 +20,15 @@ struct Przedzial {
 // rounded ones follow closely: within a margin that grows with the arguments
 // the binade is left to be seen. Needs a0 >= 1 and a0 + n <= 2^63.
 std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u = {});
+
+// How many of the terms a0 .. a0 + n - 1 (each plus the fraction u), added to
+// the partial sum s, to leave to the blocks before the plateaus (plaskowyz.h)
+// take over: the plateaus pay from where the sum's last place, 2^k, spans the
+// growth of at least `wyrazow` terms (2^k >= wyrazow * (6x - 2)), judged from
+// the exact sums as above.
+u64 przed_plaskowyzami(double s, u64 a0, u64 n, double wyrazow, const Ulamek& u = {});
+
+// Roughly how many levels of the sum's binades (plaskowyz.h) the terms at
+// a0 + od .. a0 + n - 1 pass, the terms from a0 on added to the partial sum
+// s: about as many as the plateaus the walk takes. Judged from the exact sums.
+double poziomow(double s, u64 a0, u64 od, u64 n, const Ulamek& u = {});

@@ -12,6 +12,7 @@
 #include "binada.h"
 #include "krok.h"
 #include "plan.h"
+#include "plaskowyz.h"
 #include "watki.h"
 #include "wielomian.h"
 #include "wybor.h"
@@ -24,6 +25,7 @@ constexpr std::size_t okno = 1024;         // blocks mapped together, then appli
 constexpr u64 prog_watkow = u64{1} << 20;  // shorter series stay on one thread
 constexpr u64 bufor_x87 = odcinek * odcinkow_na_raz;  // terms from the x87 unit at a time
 constexpr u64 poczatek_ulamkowych = 4096;  // fractional arguments below take the plain steps
+constexpr double krokow_na_plaskowyz = 6;   // plain steps that cost as much as one plateau
 
 // The map of n steps from a, all of the form fm, for the binade k.
 Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
@@ -118,9 +120,8 @@ private:
     u64 zrobione_ = 0;
 };
 
-} // namespace
-
-double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
+// The blocks: all of dalej but the plateaus.
+double blokami(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     if (n == 0) {
         return s;
     }
@@ -139,10 +140,9 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
             postep(ile, n);
             dalszy = [&](u64 zrobione, u64) { postep(ile + zrobione, n); };
         }
-        return dalej(s, a + ile, n - ile, dalszy, u);
+        return blokami(s, a + ile, n - ile, dalszy, u);
     }
-    if (LDBL_MANT_DIG != 64 || jadra == nullptr || a == 0 || a > granica || n > granica - a ||
-        !rozloz(s, cale).ok) {
+    if (jadra == nullptr || a == 0 || a > granica || n > granica - a || !rozloz(s, cale).ok) {
         return petla(s, argument(a, u), n, postep);
     }
     const bool rownolegle_ = n >= prog_watkow && std::thread::hardware_concurrency() > 1;
@@ -201,4 +201,44 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
         postep(n, n);
     }
     return s;
+}
+
+} // namespace
+
+double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
+    if (n == 0) {
+        return s;
+    }
+    // The fast forms of the terms, and the plateaus' bound on them, assume
+    // the x87 format.
+    if (LDBL_MANT_DIG != 64) {
+        return petla(s, argument(a, u), n, postep);
+    }
+    // The plateaus need a * 2^F + ph below 2^62 for fractional arguments.
+    if (u.F > 0 && (u.F > 61 || a + (n - 1) > (((u64{1} << 62) - 1 - u.ph) >> u.F))) {
+        return blokami(s, a, n, postep, u);
+    }
+    // The blocks up to where the plateaus pay (or the blocks' own limit),
+    // the plateaus from there. One plateau costs about as much as
+    // krokow_na_plaskowyz plain steps, and the blocks' terms cost a fraction
+    // of one.
+    const Jadra* j = jadra();
+    const double wyrazow = krokow_na_plaskowyz * (j == nullptr ? 1.0 : j->przyspieszenie);
+    const u64 granica = u.F == 0 ? u64{1} << 63 : u64{1} << (62 - u.F);
+    u64 p = przed_plaskowyzami(s, a, n, wyrazow, u);
+    p = a > granica ? 0 : std::min(p, granica - a);
+    if (p == n) {
+        return blokami(s, a, n, postep, u);
+    }
+    // Progress in terms of the blocks: a plateau weighs `wyrazow` of them.
+    const u64 waga = static_cast<u64>(wyrazow) + 1;
+    const u64 poziomy = static_cast<u64>(std::min(1e15, poziomow(s, a, p, n, u))) + 1;
+    const u64 wszystko = p + waga * poziomy;
+    Postep najpierw, potem;
+    if (postep) {
+        najpierw = [&](u64 zrobione, u64) { postep(zrobione, wszystko); };
+        potem = [&](u64 zrobione, u64) { postep(std::min(wszystko, p + waga * zrobione), wszystko); };
+    }
+    s = blokami(s, a, p, najpierw, u);
+    return plaskowyzami(s, a + p, n - p, u, potem, poziomy);
 }

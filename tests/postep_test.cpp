@@ -65,12 +65,16 @@ std::string ostatnia_linia(const std::string& ekran) {
     return linia;
 }
 
-constexpr const char* dluga_liczba = "2e10\n";  // over a minute of work
+// Every count is quick for the program itself; the same dialogue with the
+// plain loop (zwykla_suma.cpp) takes minutes over this one, as a processor
+// that the fast paths do not help would.
+constexpr const char* dluga_liczba = "2e10\n";
+constexpr const char* wolny_program = SUMA_PROGRAM_ZWYKLY;
 
 TEST(PostepNaTerminalu, DlugiSzeregPokazujeProcentACtrlCGoKonczy) {
     Terminal t;
     const termios przed = t.ustawienia();
-    t.start_z_bledami_na_terminalu(SUMA_PROGRAM, dluga_liczba);
+    t.start_z_bledami_na_terminalu(wolny_program, dluga_liczba);
     const std::string ekran = t.czytaj_do("%", 10s);
     ASSERT_NE(ekran.find('%'), std::string::npos) << "no progress line: " << ekran;
     EXPECT_NE(ekran.find("Licze: "), std::string::npos);
@@ -95,7 +99,7 @@ TEST(PostepNaTerminalu, KrotkiSzeregNiePokazujeNic) {
 }
 
 TEST(PostepBezTerminala, NicNaStandardoweBledy) {
-    const Przebieg r = uruchom(SUMA_PROGRAM, {}, dluga_liczba, 3s);
+    const Przebieg r = uruchom(wolny_program, {}, dluga_liczba, 3s);
     EXPECT_EQ(r.bledy, "");
     EXPECT_EQ(r.status, 128 + SIGKILL) << "the run should have been cut off";
     EXPECT_EQ(r.wyjscie,

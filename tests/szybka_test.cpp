@@ -274,7 +274,11 @@ TEST(SzybkaPostep, RosnieDoCalosciINieZmieniaWyniku) {
         EXPECT_EQ(bity(z), bity(dalej(p.s, p.a, p.n, Postep{}, p.u)));
         ASSERT_FALSE(raporty.empty());
         EXPECT_TRUE(std::is_sorted(raporty.begin(), raporty.end())) << p.n;
-        EXPECT_EQ(raporty.back(), std::make_pair(p.n, p.n));
+        // One whole throughout, reached at the end.
+        const u64 calosc = raporty.back().second;
+        EXPECT_EQ(raporty.back().first, calosc) << p.n;
+        EXPECT_TRUE(std::all_of(raporty.begin(), raporty.end(), [&](const auto& r) { return r.second == calosc; }))
+            << p.n;
     }
 }
 
