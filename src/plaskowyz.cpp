@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "krok.h"
+#include "watki.h"
 
 namespace {
 
@@ -94,6 +98,30 @@ public:
         return odejmij(dodaj(w_lewo(kwadrat, 1), kwadrat), w_lewo(liczba<N>(b), u_.F + 1));
     }
 
+    // The x87 unit's own term at a in units 2^-2F: its whole units, and
+    // whether there is anything below one. False where N cannot hold it.
+    template <class N>
+    bool T_x87(u64 a, N& t, bool& ulamek) const {
+        int e = 0;
+        const long double czesc = std::frexp(wyraz(x(a)), &e);
+        const auto M = static_cast<u64>(std::ldexp(czesc, 64));  // the 64-bit significand, exactly
+        const int s = e - 64 + 2 * u_.F;                          // t * 2^2F = M * 2^s
+        if (s >= 0) {
+            if (s + 64 > static_cast<int>(8 * sizeof(N))) {
+                return false;
+            }
+            t = w_lewo(liczba<N>(M), s);
+            ulamek = false;
+        } else if (s > -64) {
+            t = liczba<N>(M >> -s);
+            ulamek = (M << (64 + s)) != 0;
+        } else {
+            t = liczba<N>(0);
+            ulamek = true;
+        }
+        return true;
+    }
+
     // ile_nie_wiecej, given z = T(a); where d < ile, also T at a + d.
     template <class N>
     u64 ile_nie_wiecej(u64 a, u64 ile, N V, N z, N& za) const {
@@ -178,79 +206,207 @@ struct Poziomy {
     N dwa_q;      // 2q
 };
 
-// m after w steps that each add g, or how many of them keep it below 2^53.
-u64 ile_sie_miesci(u64 m, u64 g, u64 w) {
-    u64 iloczyn;
-    if (g == 0 || (!__builtin_mul_overflow(w, g, &iloczyn) && iloczyn < dwa_do_53 - m)) {
-        return w;
-    }
-    return std::min(w, (dwa_do_53 - 1 - m) / g);
-}
+// Where the plateaus go: to m itself, which must stay below 2^53, or to the
+// map of a stretch (binada.h), made before m is known.
+class DoSumy {
+public:
+    explicit DoSumy(u64 m) : m_(m) {}
+    u64 m() const { return m_; }
 
-// The walk, from s = m * 2^k (b), as long as the integers N can carry it:
-// while the terms stay in them and K <= K_max. Returns the terms it took.
-// z is T(a) when z_znane.
-template <class N>
-u64 krocz(Binada& b, u64 a, u64 n, const Argumenty& arg, int F, int K_max, u64& kroki, const Postep& postep,
-          u64 budzet) {
+    // Up to d steps of the gain gora, tying or not: how many keep m below 2^53.
+    u64 plaskowyz(u64 gora, bool remis, u64 d) {
+        if (!remis) {
+            const u64 w = ile_sie_miesci(m_, gora, d);
+            m_ += w * gora;
+            return w;
+        }
+        // The first tie makes m even, each further one adds gora & ~1.
+        const u64 m = (m_ + gora) & ~u64{1};
+        if (m >= dwa_do_53) {
+            return 0;
+        }
+        const u64 dalsze = ile_sie_miesci(m, gora & ~u64{1}, d - 1);
+        m_ = m + dalsze * (gora & ~u64{1});
+        return 1 + dalsze;
+    }
+
+private:
+    // How many of w steps that each add g keep m below 2^53.
+    static u64 ile_sie_miesci(u64 m, u64 g, u64 w) {
+        u64 iloczyn = 0;
+        if (g == 0 || (!__builtin_mul_overflow(w, g, &iloczyn) && iloczyn < dwa_do_53 - m)) {
+            return w;
+        }
+        return std::min(w, (dwa_do_53 - 1 - m) / g);
+    }
+
+    u64 m_;
+};
+
+class DoMapy {
+public:
+    Mapa mapa;
+
+    // All d steps, or none where the map outgrows a binade (then it is no
+    // longer wazna).
+    u64 plaskowyz(u64 gora, bool remis, u64 d) {
+        u64 razem = 0;
+        if (__builtin_mul_overflow(remis ? d - 1 : d, remis ? gora & ~u64{1} : gora, &razem) || razem >= dwa_do_53) {
+            mapa.wazna = false;
+            return 0;
+        }
+        if (remis) {
+            dodaj_krok(mapa, gora, true);  // then m is even
+        }
+        dodaj_bez_remisow(mapa, razem);
+        sprawdz_zakres(mapa);
+        return mapa.wazna ? d : 0;
+    }
+};
+
+// Plateau after plateau from a, for at most n terms, in the binade of the
+// levels P, into cel. Stops where cel takes fewer steps than a plateau has
+// (the sum leaves its binade), and where a term is more than the integers N
+// or the binade can take; returns the terms taken. Adds the plateaus to
+// kroki.
+template <class N, class Cel>
+u64 krocz(Cel& cel, const Poziomy<N>& P, u64 a, u64 n, const Argumenty& arg, u64& kroki) {
     const u64 poczatek = n;
-    Poziomy<N> poziomy(K_najmniejsze);
-    N z = arg.T<N>(a);
+    N z = arg.T<N>(a);  // T(a)
     while (n > 0) {
-        const int K = b.k + 2 * F;  // the binade's unit 2^k in units 2^-2F
-        if (K < K_najmniejsze || K > K_max || a < 2) {
-            break;
-        }
-        if (postep && ++kroki % miedzy_raportami == 0) {
-            postep(std::min(kroki, budzet), budzet);
-        }
-        if (K != poziomy.K) {
-            poziomy = Poziomy<N>(K);
-        }
-        const N p = dodaj(z, poziomy.c);
-        const N G = w_prawo(p, K);
-        if (!mniejsze(G, liczba<N>(dwa_do_53))) {
+        ++kroki;
+        const N p = dodaj(z, P.c);
+        if (!mniejsze(w_prawo(p, P.K), liczba<N>(dwa_do_53))) {
             break;  // this term alone takes the sum out of its binade
         }
-        const u64 gora = dolne_slowo(G);
-        const N L = dolne(p, K);
+        const u64 gora = dolne_slowo(w_prawo(p, P.K));
+        const N L = dolne(p, P.K);
         const N poziom = odejmij(z, L);  // gora * 2^k - (h + q): L = 0 there
         // Every T of this gora lies below the next level; eps for all of them.
-        const N e = eps_ponizej(dodaj(poziom, poziomy.jednostka));
-        N koniec;  // the largest T of the plateau
-        bool remis;
-        if (co_najmniej(L, e) && !mniejsze(poziomy.dwa_q, dodaj(L, e))) {
-            remis = true;  // eps <= L <= 2q - eps
-            koniec = odejmij(dodaj(poziom, poziomy.dwa_q), e);
-        } else if (co_najmniej(L, dodaj(poziomy.dwa_q, e)) && !mniejsze(poziomy.jednostka, dodaj(L, e))) {
-            remis = false;  // 2q + eps <= L <= 2^k - eps
-            koniec = odejmij(dodaj(poziom, poziomy.jednostka), e);
+        const N e = eps_ponizej(dodaj(poziom, P.jednostka));
+        u64 d = 1;
+        u64 wziete = 0;
+        if (co_najmniej(L, e) && !mniejsze(P.dwa_q, dodaj(L, e))) {
+            // eps <= L <= 2q - eps: ties, up to the last T at most 2q - eps
+            d = arg.ile_nie_wiecej<N>(a, n, odejmij(dodaj(poziom, P.dwa_q), e), z, z);
+            wziete = cel.plaskowyz(gora, true, d);
+        } else if (co_najmniej(L, dodaj(P.dwa_q, e)) && !mniejsze(P.jednostka, dodaj(L, e))) {
+            // 2q + eps <= L <= 2^k - eps: no tie, up to the last T at most 2^k - eps
+            d = arg.ile_nie_wiecej<N>(a, n, odejmij(dodaj(poziom, P.jednostka), e), z, z);
+            wziete = cel.plaskowyz(gora, false, d);
         } else {
-            break;  // within eps of a level: the x87 unit's term decides
-        }
-        const u64 d = arg.ile_nie_wiecej<N>(a, n, koniec, z, z);
-        // The plateau's d steps, while m stays below 2^53.
-        u64 wziete;
-        if (!remis) {
-            wziete = ile_sie_miesci(b.m, gora, d);
-            b.m += wziete * gora;
-        } else {
-            // The first tie makes m even, each further one adds gora & ~1.
-            const u64 m = (b.m + gora) & ~u64{1};
-            if (m >= dwa_do_53) {
+            // Within eps of a level: the x87 unit's own term decides.
+            N t;
+            bool ulamek = false;
+            if (!arg.T_x87<N>(a, t, ulamek)) {
                 break;
             }
-            const u64 dalsze = ile_sie_miesci(m, gora & ~u64{1}, d - 1);
-            b.m = m + dalsze * (gora & ~u64{1});
-            wziete = 1 + dalsze;
+            const N pt = dodaj(t, P.c);
+            if (!mniejsze(w_prawo(pt, P.K), liczba<N>(dwa_do_53))) {
+                break;
+            }
+            // (t + h + q) mod 2^k at most 2q: t's own part below a unit counts.
+            const N Lt = dolne(pt, P.K);
+            const bool remis = mniejsze(Lt, P.dwa_q) || (!ulamek && !mniejsze(P.dwa_q, Lt));
+            wziete = cel.plaskowyz(dolne_slowo(w_prawo(pt, P.K)), remis, 1);
+            if (wziete == 1 && n > 1) {
+                z = arg.T<N>(a + 1);
+            }
         }
         a += wziete;
         n -= wziete;
         if (wziete < d) {
-            break;  // the next step leaves the binade
+            break;
         }
     }
     return poczatek - n;
+}
+
+// Levels in a binade from which its bulk is mapped on all cores.
+constexpr double poziomow_na_watki = 16384;
+// Stretches of it, about alike in levels.
+constexpr u64 kawalkow = 64;
+
+// How many of the n terms from a surely keep m below 2^53: each step gains
+// at most T / 2^k + 1 (h + q is barely more than half of 2^k, eps tiny), so
+// that many while their sum stays below what m has left. In extended, with
+// some room for its roundings.
+u64 na_pewno_w_binadzie(const Binada& b, u64 a, u64 n, const Argumenty& arg) {
+    const long double x = arg.x(a);
+    const long double Tx = 3 * x * x - 2 * x;
+    const long double zostalo = static_cast<long double>(dwa_do_53 - 1 - b.m) * (1 - 0x1p-32L);
+    const long double jednostka = std::ldexp(1.0L, b.k);
+    auto miesci = [&](u64 d) {
+        const auto y = static_cast<long double>(d);
+        const long double suma = y * Tx + (3 * x - 1) * y * (y - 1) + y * (y - 1) * (2 * y - 1) / 2;
+        return suma / jednostka + y <= zostalo;
+    };
+    u64 lo = 0, hi = n;  // miesci(lo); the answer is at most hi
+    while (lo < hi) {
+        const u64 c = hi - (hi - lo) / 2;
+        if (miesci(c)) {
+            lo = c;
+        } else {
+            hi = c - 1;
+        }
+    }
+    return lo;
+}
+
+// The terms from a on, at most n, in the binade of b: its bulk, where it has
+// many levels, mapped in stretches on all cores, then plateau after plateau
+// up to where the sum leaves it. Returns the terms taken; m in b follows.
+template <class N>
+u64 w_binadzie(Binada& b, u64 a, u64 n, const Argumenty& arg, int F, u64& kroki, const std::function<void()>& raport) {
+    const Poziomy<N> P(b.k + 2 * F);
+    u64 zrobione = 0;
+    const u64 pewne = std::thread::hardware_concurrency() > 1 ? na_pewno_w_binadzie(b, a, n, arg) : 0;
+    const double jednostka = std::ldexp(1.0, b.k);
+    auto T = [&](u64 i) { const double y = static_cast<double>(arg.x(a)) + static_cast<double>(i); return 3 * y * y - 2 * y; };
+    if (pewne > kawalkow && (T(pewne) - T(0)) / jednostka >= poziomow_na_watki) {
+        // Stretches of about equal growth of T, so of levels.
+        std::vector<u64> granice(kawalkow + 1);
+        const double T0 = T(0), przyrost = (T(pewne) - T0) / kawalkow;
+        const double x0 = static_cast<double>(arg.x(a));
+        granice[0] = 0;
+        for (u64 i = 1; i < kawalkow; ++i) {
+            const double x = (1 + std::sqrt(1 + 3 * (T0 + przyrost * static_cast<double>(i)))) / 3;
+            granice[i] = std::clamp(static_cast<u64>(std::max(0.0, x - x0)), granice[i - 1], pewne);
+        }
+        granice[kawalkow] = pewne;
+        std::vector<Mapa> mapy(kawalkow);
+        const u64 przed = kroki;
+        rownolegle(
+            kawalkow,
+            [&](std::size_t i) -> u64 {
+                const u64 od = granice[i], ile = granice[i + 1] - od;
+                if (ile == 0) {
+                    return 0;
+                }
+                DoMapy cel;
+                u64 plaskowyze = 0;
+                if (krocz<N>(cel, P, a + od, ile, arg, plaskowyze) != ile) {
+                    cel.mapa.wazna = false;
+                }
+                mapy[i] = cel.mapa;
+                return plaskowyze;
+            },
+            [&](u64 razem) {
+                kroki = przed + razem;
+                raport();
+            });
+        // In order, while they keep the sum in its binade; the rest plateau
+        // by plateau.
+        double s = zloz(b.m, b.k);
+        for (u64 i = 0; i < kawalkow && zastosuj(mapy[i], s, b); ++i) {
+            b = rozloz(s, F == 0);
+            zrobione = granice[i + 1];
+        }
+    }
+    DoSumy cel(b.m);
+    zrobione += krocz<N>(cel, P, a + zrobione, n - zrobione, arg, kroki);
+    b.m = cel.m();
+    return zrobione;
 }
 
 } // namespace
@@ -271,43 +427,48 @@ double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& poste
     // The last argument whose terms 128 bits carry.
     const u64 ostatni_128 = (B_128 - 1 - u.ph) >> u.F;
     u64 kroki = 0;  // plateaus and plain steps, for progress
+    const std::function<void()> raport = [&] {
+        if (postep) {
+            postep(std::min(kroki, budzet), budzet);
+        }
+    };
     while (n > 0) {
+        raport();
         if (!std::isfinite(s)) {
             // Infinity stays, and so does a NaN after its first step.
             return krok(s, arg.x(a));
         }
         Binada b = rozloz(s, cale);
-        if (b.ok) {
-            const int K = b.k + 2 * u.F;
-            u64 w = 0;
+        const int K = b.k + 2 * u.F;  // the binade's unit 2^k in units 2^-2F
+        u64 w = 0;
+        if (b.ok && a >= 2 && K >= K_najmniejsze) {
             if (a <= ostatni_128) {
                 const u64 ile = std::min(n, ostatni_128 - a + 1);
                 if (K >= K_stoi_128) {
                     w = ile;  // h - q - eps lies above every term: gora 0, no tie
                 } else if (K <= K_128) {
-                    w = krocz<U128>(b, a, ile, arg, u.F, K_128, kroki, postep, budzet);
+                    w = w_binadzie<U128>(b, a, ile, arg, u.F, kroki, raport);
                 }
             }
             if (w == 0) {
                 if (K >= K_stoi_192) {
-                    return s;
+                    break;
                 }
-                w = krocz<U192>(b, a, n, arg, u.F, K_stoi_192 - 1, kroki, postep, budzet);
+                w = w_binadzie<U192>(b, a, n, arg, u.F, kroki, raport);
             }
             s = zloz(b.m, b.k);
             a += w;
             n -= w;
-            if (w > 0) {
-                continue;
-            }
         }
-        // The plain extended step, for what the plateaus leave: a term
-        // within eps of a level, the step that leaves the binade, a sum that
-        // the integers cannot take apart.
-        s = krok(s, arg.x(a));
-        ++a;
-        --n;
-        ++kroki;
+        if (w == 0) {
+            // The plain extended step, for what the plateaus leave: the step
+            // that leaves the binade, a sum that the integers cannot take
+            // apart, a term too large for them.
+            s = krok(s, arg.x(a));
+            ++a;
+            --n;
+            ++kroki;
+        }
     }
     if (postep) {
         postep(budzet, budzet);

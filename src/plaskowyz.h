@@ -29,13 +29,18 @@
 // The first argument past the bound less eps follows from T alone: a root of
 // the quadratic in extended for a guess, then settled with T in exact
 // integers (192 bits: T reaches 3 * 2^128 near 2^64). Only the arguments
-// whose T lies within eps of a level, none or a few per level, take the
-// plain extended step. Nothing relies on the order of the x87 unit's terms,
-// which near 2^64 do not always grow: there (x * x) * 3 may round alike for
-// x and x + 1, and then t(x + 1) may lie just below t(x).
+// whose T lies within eps of a level, none or a few per level, take the x87
+// unit's own term, which decides their step exactly. Nothing relies on the
+// order of the x87 unit's terms (from about 2^63.8 on, where (x * x) * 3
+// rounds alike for x and x + 1, some of them stand still for a step).
 //
 // Where the sum leaves its binade: the step after which m would reach 2^53
 // is a plain step, and the sum is taken apart anew.
+//
+// A binade with many levels (up to about 5e11) is mapped in stretches on all
+// cores first: its levels do not depend on the sum, and each stretch gives a
+// map of m (binada.h), applied in order; only the last few of its terms, and
+// the step out of it, wait for the sum.
 
 // The partial sum after the terms at a .. a + n - 1 (each plus the fraction
 // u) have been added to s one by one, bit for bit as petla gives it. Fast

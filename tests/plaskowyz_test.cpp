@@ -1,0 +1,237 @@
+// The plateaus against the plain extended steps, bit for bit: windows far out
+// from constructed partial sums, the search for a plateau's end against exact
+// terms of the tests' own, and terms that lie within a few of their last
+// places of a level, where the x87 unit's roundings may carry them across.
+
+#include "plaskowyz.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "duze.h"
+#include "krok.h"
+#include "petla_wzorcowa.h"
+#include "szybka.h"
+
+namespace {
+
+u64 bity(double v) {
+    return std::bit_cast<u64>(v);
+}
+
+constexpr u64 dwa_do_62 = u64{1} << 62;
+constexpr u64 dwa_do_63 = u64{1} << 63;
+
+// Under Wine the x87 unit is emulated and the plain steps are slow.
+#ifdef _WIN32
+constexpr u64 dlugosc_okna = u64{1} << 14;
+#else
+constexpr u64 dlugosc_okna = u64{1} << 24;
+#endif
+
+long double T(long double x) {
+    return 3 * x * x - 2 * x;
+}
+
+// The sum of the terms at 1 + phi .. a - 1 + phi, rounded to double: a sum
+// such as the series reaches at a (the closed form).
+double do_a(u64 a, long double phi) {
+    const long double y = static_cast<long double>(a - 1);
+    return static_cast<double>(wzor_zamkniety(y) + 6 * phi * (y * (y + 1) / 2) + y * (3 * phi * phi - 2 * phi));
+}
+
+// A sum against which the term at x gains about g units of its last place.
+double z_przyrostem(long double x, double g) {
+    return static_cast<double>(T(x) * 0x1p52L / g);
+}
+
+// The last double below the top of s's binade: the first plateau crosses it.
+double pod_szczytem(double s) {
+    return std::nextafter(std::ldexp(1.0, std::ilogb(s) + 1), 0.0);
+}
+
+struct Okno {
+    std::string co;
+    u64 a;
+    double s;
+    Ulamek u;
+};
+
+void porownaj(const Okno& o) {
+    const long double x = argument(o.a, o.u);
+    const double oczekiwana = petla_wzorcowa(o.s, x, dlugosc_okna);
+    EXPECT_EQ(bity(plaskowyzami(o.s, o.a, dlugosc_okna, o.u)), bity(oczekiwana))
+        << "plateaus, " << o.co << ": a = " << o.a << ", s = " << o.s;
+    EXPECT_EQ(bity(dalej(o.s, o.a, dlugosc_okna, Postep{}, o.u)), bity(oczekiwana))
+        << "dalej, " << o.co << ": a = " << o.a << ", s = " << o.s;
+}
+
+// Far out, whole: sums such as the series reaches, the next double up (the
+// other parity of m at a tie), the last double below the binade's top, and
+// sums against which the terms gain millions of units (levels come so often
+// that a binade's bulk is mapped on all cores), tens of units or about one
+// (the sum crosses binades often); from just past 2^32 to the end of the
+// arguments below 2^64.
+TEST(Plaskowyze, OknaDalekoJakKrokiZwykle) {
+    const u64 miejsca[] = {(u64{1} << 33) + 12345, 10'000'000'000,     1'000'000'000'000, 1'000'000'000'000'000,
+                           dwa_do_62 + 777,         dwa_do_63 + 12345, ~u64{0} - dlugosc_okna + 1};
+    for (u64 a : miejsca) {
+        const double s = do_a(a, 0);
+        const long double x = static_cast<long double>(a);
+        const Okno okna[] = {
+            {"the closed form", a, s, {}},
+            {"the double above", a, std::nextafter(s, INFINITY), {}},
+            {"just below the binade's top", a, pod_szczytem(s), {}},
+            {"gains of about 2^24: many levels, mapped on all cores", a, z_przyrostem(x, 0x1.3p24), {}},
+            {"gains of about 40", a, z_przyrostem(x, 40.7), {}},
+            {"gains of about 1", a, z_przyrostem(x, 1.3), {}},
+            {"gains below half a unit", a, z_przyrostem(x, 0.3), {}},
+        };
+        for (const Okno& o : okna) {
+            porownaj(o);
+        }
+    }
+}
+
+// Fractional arguments of 1 and 2 fraction bits at 1e13 and 1e15.
+TEST(Plaskowyze, UlamkoweOknaJakKrokiZwykle) {
+    for (const Ulamek& u : {Ulamek{1, 1}, Ulamek{3, 2}, Ulamek{1, 2}}) {
+        for (u64 a : {u64{10'000'000'000'000}, u64{1'000'000'000'000'000}}) {
+            const long double x = argument(a, u);
+            const Okno okna[] = {
+                {"the closed form", a, do_a(a, argument(0, u)), u},
+                {"gains of about 3", a, z_przyrostem(x, 3.1), u},
+            };
+            for (const Okno& o : okna) {
+                porownaj(o);
+            }
+        }
+    }
+}
+
+// A plateau of ties: the terms of the window all lie inside the tie window
+// of the level 2.5 * 2^k, entered with m even and odd.
+TEST(Plaskowyze, PlaskowyzRemisowJakKrokiZwykle) {
+    for (u64 miejsce : {u64{1'000'000'000'000'000}, dwa_do_62 + 99}) {
+        const int k = std::ilogb(T(static_cast<long double>(miejsce)) / 2.5L);
+        // The first term a little past the window's lower end, 2.5 * 2^k - q.
+        const long double V = std::ldexp(2.5L, k) - std::ldexp(0.5L, k - 12);
+        const auto a = static_cast<u64>((1 + std::sqrt(1 + 3 * V)) / 3) + 1;
+        ASSERT_LT(T(static_cast<long double>(a + dlugosc_okna)), std::ldexp(2.5L, k)) << "the window is not all ties";
+        for (u64 m : {(u64{1} << 52) + 1000, (u64{1} << 52) + 1001}) {
+            porownaj({"ties from m = " + std::to_string(m), a, std::ldexp(static_cast<double>(m), k), {}});
+        }
+    }
+}
+
+// The end of a plateau: the first term above a value, against the tests' own
+// exact terms, whole near 2^33, 1e12 and 2^64 and fractional.
+TEST(Plaskowyze, KoniecPlaskowyzuWedlugDokladnychWyrazow) {
+    struct Przypadek {
+        u64 a;
+        Ulamek u;
+    };
+    const Przypadek przypadki[] = {
+        {(u64{1} << 33) + 5, {}},       {1'000'000'000'000, {}},    {dwa_do_62 - 3, {}},
+        {~u64{0} - 1'000'000, {}},      {123'456'789, {0x2345678, 26}}, {(u64{1} << 40) + 1, {1, 1}},
+        {(u64{1} << 59) + 77, {3, 2}},
+    };
+    auto jako_u192 = [](const Duza& d) {
+        auto slowo = [&](std::size_t i) { return static_cast<u64>(d.w[2 * i]) | static_cast<u64>(d.w[2 * i + 1]) << 32; };
+        return U192{slowo(2), {slowo(1), slowo(0)}};
+    };
+    std::mt19937_64 los(16);
+    for (const Przypadek& p : przypadki) {
+        for (int i = 0; i < 50; ++i) {
+            const u64 dalej_o = 1 + los() % (i < 25 ? 100 : 1'000'000);  // the term to aim at, from a
+            const u64 cel = p.a + dalej_o;
+            for (int przesuniecie : {-1, 0, 1}) {
+                // V just below, at and just above T at cel.
+                const Duza t = wyraz_dokladnie(cel, p.u.ph, p.u.F);
+                const Duza V = przesuniecie < 0 ? t - Duza::z(1) : t + Duza::z(static_cast<u64>(przesuniecie));
+                const U192 v = jako_u192(V);
+                const u64 oczekiwane = przesuniecie < 0 ? dalej_o : dalej_o + 1;
+                EXPECT_EQ(ile_nie_wiecej(p.a, 2'000'000, p.u, v), oczekiwane)
+                    << p.a << " + " << dalej_o << ", F = " << p.u.F << ", " << przesuniecie;
+                // Fewer terms than that: all of them.
+                EXPECT_EQ(ile_nie_wiecej(p.a, oczekiwane - 1 + (oczekiwane == 1), p.u, v),
+                          oczekiwane - 1 + (oczekiwane == 1));
+            }
+        }
+        // The terms themselves, which the search settles on.
+        const U192 t = dokladny_wyraz(p.a, p.u), oczekiwany = jako_u192(wyraz_dokladnie(p.a, p.u.ph, p.u.F));
+        EXPECT_TRUE(t.hi == oczekiwany.hi && t.lo.hi == oczekiwany.lo.hi && t.lo.lo == oczekiwany.lo.lo) << p.a;
+    }
+}
+
+// The x87 unit's term at x, times 2^(2F), as an exact integer (t is a whole
+// number of units 2^-2F wherever it is searched here).
+Duza z_x87(long double x, int F) {
+    int e = 0;
+    const long double czesc = std::frexp(wyraz(x), &e);
+    const auto M = static_cast<u64>(std::ldexp(czesc, 64));
+    const int s = e - 64 + 2 * F;
+    return s >= 0 ? Duza::z(M).w_lewo(s) : Duza::z(M >> -s);
+}
+
+// Terms whose exact T lies within 4 of their last places of an end of a tie
+// window, (g + 1/2) * 2^k -+ q, with k so small that each term has levels of
+// its own: there the x87 unit's roundings may put t on the other side of the
+// end than T. A short stretch around each, from m even and odd, must give
+// what the plain steps give; and the search must have met terms that the x87
+// unit does carry across.
+TEST(Plaskowyze, WyrazyPrzyKrancachRemisuJakKrokiZwykle) {
+    struct Obszar {
+        const char* co;
+        u64 od;
+        Ulamek u;
+    };
+    const Obszar obszary[] = {
+        {"1e10", 10'000'000'000, {}},
+        {"1e12", 1'000'000'000'000, {}},
+        {"1e15", 1'000'000'000'000'000, {}},
+        {"past 2^62", dwa_do_62 + 12345, {}},
+        {"below 2^64", ~u64{0} - (u64{1} << 22), {}},
+        {"half, 1e13", 10'000'000'000'000, {1, 1}},
+        {"quarters, 1e15", 1'000'000'000'000'000, {3, 2}},
+    };
+    int przeciecia = 0;
+    for (const Obszar& o : obszary) {
+        SCOPED_TRACE(o.co);
+        const int F = o.u.F;
+        // The terms' last place 2^f in units 2^-2F; q = 4 of them.
+        const int f = std::ilogb(wyraz(argument(o.od, o.u))) - 63 + 2 * F;
+        const int K = f + 14;
+        const Duza c = Duza::potega(K - 1) + Duza::potega(K - 12);  // h + q
+        const Duza dwa_q = Duza::potega(K - 11), blisko = Duza::potega(f + 2);
+        int trafienia = 0;
+        for (u64 a = o.od; a < o.od + (u64{1} << 22) && trafienia < 400; ++a) {
+            const Duza L = (wyraz_dokladnie(a, o.u.ph, F) + c).modulo(K);
+            const bool przy_dolnym = L < blisko || Duza::potega(K) - blisko <= L;
+            const bool przy_gornym = dwa_q - blisko <= L && L <= dwa_q + blisko;
+            if (!przy_dolnym && !przy_gornym) {
+                continue;
+            }
+            ++trafienia;
+            const Duza Lt = (z_x87(argument(a, o.u), F) + c).modulo(K);
+            auto remis = [&](const Duza& l) { return l <= dwa_q; };
+            przeciecia += remis(L) != remis(Lt);
+            for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {
+                const double s = std::ldexp(static_cast<double>(m), K - 2 * F);
+                const u64 od = a - 3;
+                const double oczekiwana = petla_wzorcowa(s, argument(od, o.u), 8);
+                EXPECT_EQ(bity(plaskowyzami(s, od, 8, o.u)), bity(oczekiwana)) << "near " << a << ", m = " << m;
+            }
+        }
+        EXPECT_GE(trafienia, 100);
+    }
+    // Without such terms the search would not have tested the bound at all.
+    EXPECT_GE(przeciecia, 30);
+}
+
+}  // namespace
