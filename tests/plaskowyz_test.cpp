@@ -29,7 +29,7 @@ constexpr u64 dwa_do_63 = u64{1} << 63;
 
 // Under Wine the x87 unit is emulated and the plain steps are slow.
 #ifdef _WIN32
-constexpr u64 dlugosc_okna = u64{1} << 14;
+constexpr u64 dlugosc_okna = u64{1} << 18;
 #else
 constexpr u64 dlugosc_okna = u64{1} << 24;
 #endif
@@ -88,6 +88,7 @@ TEST(Plaskowyze, OknaDalekoJakKrokiZwykle) {
             {"the double above", a, std::nextafter(s, INFINITY), {}},
             {"just below the binade's top", a, pod_szczytem(s), {}},
             {"gains of about 2^24: many levels, mapped on all cores", a, z_przyrostem(x, 0x1.3p24), {}},
+            {"gains of about 2^30: more levels than terms", a, z_przyrostem(x, 0x1.7p30), {}},
             {"gains of about 40", a, z_przyrostem(x, 40.7), {}},
             {"gains of about 1", a, z_przyrostem(x, 1.3), {}},
             {"gains below half a unit", a, z_przyrostem(x, 0.3), {}},

@@ -4,11 +4,14 @@
 #include <pthread.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <sstream>
 
+#include "dalekie.h"
 #include "oczekiwane.h"
+#include "szybka.h"
 
 namespace {
 
@@ -50,6 +53,30 @@ TEST(Suma, ZnaneWartosci) {
     EXPECT_EQ(suma(1e20L), 1e60);
     EXPECT_EQ(suma(std::numeric_limits<long double>::infinity()),
               std::numeric_limits<double>::infinity());
+}
+
+// Far counts, whole and fractional, against one run of the plain steps: each
+// count in full, and the series from each whole count's sum to the next. Under
+// Wine, where the x87 unit and the vector units are emulated, a full count
+// takes a minute; there only the stretches between counts run.
+TEST(Suma, DalekieLiczbyJakPetlaZwykla) {
+#ifndef _WIN32
+    for (const Daleka& d : dalekie) {
+        EXPECT_EQ(bity(suma(d.liczba)), bity(d.suma)) << "x = " << opis(d.liczba);
+    }
+#endif
+    int odcinki = 0;
+    for (std::size_t i = 0; i + 1 < std::size(dalekie); ++i) {
+        const long double x = dalekie[i].liczba, y = dalekie[i + 1].liczba;
+        if (x != std::floor(x) || y != std::floor(y) || y < x) {
+            continue;
+        }
+        const auto a = static_cast<std::uint64_t>(x), b = static_cast<std::uint64_t>(y);
+        EXPECT_EQ(bity(dalej(dalekie[i].suma, a + 1, b - a, Postep{})), bity(dalekie[i + 1].suma))
+            << "from " << a << " to " << b;
+        ++odcinki;
+    }
+    EXPECT_GE(odcinki, 5);
 }
 
 // A long series must not nest a call per term: on a 1 MiB stack (the 32-bit
