@@ -190,6 +190,13 @@ const std::vector<Para> pary = {
     {"suma_z_postepem/1e9", "suma/1e9", "cost of progress reports, whole 1e9"},
 };
 
+// Whole series in units of P, the plain loop over 1e8 terms (petla/1e8) timed
+// in the same process: what a user waits for any count.
+const std::vector<std::string> w_jednostkach_P = {
+    "suma/4.2e9", "suma/1e10", "suma/1e11",     "suma/1e12",     "suma/1e13",
+    "suma/1e15",  "suma/1e18", "suma/2^64-2048", "suma/1e13+0.5", "suma/1e15+0.25",
+};
+
 // "BM_suma/1e8/iterations:3" -> "suma/1e8"
 std::string nazwa(std::string pelna) {
     if (pelna.rfind("BM_", 0) == 0) {
@@ -232,6 +239,14 @@ public:
                 std::printf("progress reports cost at most %.4f%% of %s\n", 100 * udzial, nazwa_sumy);
             }
         }
+        if (const auto P = czasy_.find("petla/1e8"); P != czasy_.end()) {
+            for (const std::string& n : w_jednostkach_P) {
+                if (const auto t = czasy_.find(n); t != czasy_.end()) {
+                    std::printf("%-24s = %6.2f P  (P: the plain loop over 1e8 terms)\n", n.c_str(),
+                                t->second / P->second);
+                }
+            }
+        }
         for (const Para& p : pary) {
             const auto l = czasy_.find(p.licznik), m = czasy_.find(p.mianownik);
             if (l != czasy_.end() && m != czasy_.end()) {
@@ -261,6 +276,15 @@ PARA(1e10, 1e10L, 1);
 PARA(1e8+0.5, 1e8L + 0.5L, 2);
 PARA(1e9+0.25, 1e9L + 0.25L, 1);
 PARA(123456789.123, static_cast<long double>(123456789.123), 2);  // the count as typed: a double
+// Full counts far up, which only the plateaus make quick: in units of P.
+BENCHMARK_CAPTURE(BM_suma, 1e11, 1e11L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 1e12, 1e12L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 1e13, 1e13L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 1e15, 1e15L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 1e18, 1e18L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 2^64-2048, 18446744073709549568.0L)->Unit(benchmark::kMillisecond);  // the largest double below 2^64
+BENCHMARK_CAPTURE(BM_suma, 1e13+0.5, 1e13L + 0.5L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 1e15+0.25, 1e15L + 0.25L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_petla_od, 1e11, 100'000'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_dalej_od, 1e11, 100'000'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_petla_od, 1e12, 1'000'000'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,14 +7,16 @@ unpacked, and looked into.
 
 The .deb (native build) holds /usr/bin/suma and its manual page, with the
 Depends that dpkg-shlibdeps found; the unpacked program answers 30 for 3 and
-the manual page renders without warnings. The .zip (Windows build) holds
-suma.exe and the README as a Windows text file; suma.exe carries a version
-resource with the project's version, read here from the PE file itself, and
-answers 30 for 3 under Wine when Wine is given.
+the manual page renders without warnings, its footer showing the version and
+a date. The .zip (Windows build) holds suma.exe and the README as a Windows
+text file; suma.exe carries a version resource with the project's version,
+read here from the PE file itself, and answers 30 for 3 under Wine when Wine
+is given.
 """
 
 import argparse
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -94,6 +96,10 @@ def deb(args):
     sprawdz(strona.returncode == 0 and strona.stderr == "",
             f"man warns: {strona.stderr!r} (status {strona.returncode})")
     sprawdz("EXIT STATUS" in strona.stdout, "the manual page has no EXIT STATUS")
+    # The footer, filled in when the build was configured.
+    stopka = strona.stdout.rstrip().splitlines()[-1]
+    sprawdz(f"suma {args.version}" in stopka and re.search(r"\d{4}-\d{2}-\d{2}", stopka),
+            f"the manual page's footer lacks the version or the date: {stopka!r}")
 
 
 # ---- The .zip ----------------------------------------------------------------
