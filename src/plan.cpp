@@ -102,10 +102,11 @@ u64 przed_plaskowyzami(double s, u64 a0, u64 n, double wyrazow, const Ulamek& u)
     return lo;
 }
 
-double poziomow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
+double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
     // T grows by about 6x per term: the levels of [x0, x1) number about
     // (T(x1) - T(x0)) / 2^k, with 2^k from the sum at x0, over pieces short
-    // enough that 2^k and 6x change little within one.
+    // enough that 2^k and 6x change little within one. The ties of a level
+    // span 2^(k-11) of T's growth, so 2^(k-11) / 6x terms.
     const long double phi = argument(0, u);
     auto T = [&](long double x) { return 3 * x * x - 2 * x; };
     long double razem = 0;
@@ -114,7 +115,9 @@ double poziomow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
         const long double S = s + suma_wyrazow(a0, a0 + i, phi);
         const long double x0 = static_cast<long double>(a0 + i) + phi;
         if (S > 0) {
-            razem += (T(x0 + static_cast<long double>(krok)) - T(x0)) / ostatnie_miejsce(S);
+            const long double jednostka = ostatnie_miejsce(S);
+            const long double poziomy = (T(x0 + static_cast<long double>(krok)) - T(x0)) / jednostka;
+            razem += poziomy * (1 + std::min(1.0L, jednostka / 2048 / (6 * x0)));
         }
         i += krok;
     }

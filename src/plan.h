@@ -28,7 +28,8 @@ std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u = {});
 // the exact sums as above.
 u64 przed_plaskowyzami(double s, u64 a0, u64 n, double wyrazow, const Ulamek& u = {});
 
-// Roughly how many levels of the sum's binades (plaskowyz.h) the terms at
-// a0 + od .. a0 + n - 1 pass, the terms from a0 on added to the partial sum
-// s: about as many as the plateaus the walk takes. Judged from the exact sums.
-double poziomow(double s, u64 a0, u64 od, u64 n, const Ulamek& u = {});
+// Roughly how many plateaus (plaskowyz.h) the walk takes over the terms at
+// a0 + od .. a0 + n - 1, the terms from a0 on added to the partial sum s: one
+// for each level of the sum's binades that they pass, and one more for its
+// ties where those span a term or more. Judged from the exact sums.
+double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u = {});

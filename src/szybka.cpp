@@ -232,13 +232,13 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     }
     // Progress in terms of the blocks: a plateau weighs `wyrazow` of them.
     const u64 waga = static_cast<u64>(wyrazow) + 1;
-    const u64 poziomy = static_cast<u64>(std::min(1e15, poziomow(s, a, p, n, u))) + 1;
-    const u64 wszystko = p + waga * poziomy;
+    const u64 plaskowyze = static_cast<u64>(std::min(1e15, plaskowyzow(s, a, p, n, u))) + 1;
+    const u64 wszystko = p + waga * plaskowyze;
     Postep najpierw, potem;
     if (postep) {
         najpierw = [&](u64 zrobione, u64) { postep(zrobione, wszystko); };
         potem = [&](u64 zrobione, u64) { postep(std::min(wszystko, p + waga * zrobione), wszystko); };
     }
     s = blokami(s, a, p, najpierw, u);
-    return plaskowyzami(s, a + p, n - p, u, potem, poziomy);
+    return plaskowyzami(s, a + p, n - p, u, potem, plaskowyze);
 }
