@@ -17,13 +17,24 @@ inline U128 u128(std::uint64_t x) {
     return {0, x};
 }
 
-// x * y exactly: one multiplication where the compiler has a 128-bit type,
-// else from 32-bit halves.
+#ifdef __SIZEOF_INT128__
+// Where the compiler has a 128-bit type, the operations below use it: the
+// same values, in a few instructions each.
+__extension__ using dwa_slowa = unsigned __int128;
+
+inline dwa_slowa jako_calosc(U128 x) {
+    return static_cast<dwa_slowa>(x.hi) << 64 | x.lo;
+}
+
+inline U128 z_calosci(dwa_slowa x) {
+    return {static_cast<std::uint64_t>(x >> 64), static_cast<std::uint64_t>(x)};
+}
+#endif
+
+// x * y exactly.
 inline U128 mnoz(std::uint64_t x, std::uint64_t y) {
 #ifdef __SIZEOF_INT128__
-    __extension__ using dwa_slowa = unsigned __int128;
-    const dwa_slowa p = static_cast<dwa_slowa>(x) * y;
-    return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
+    return z_calosci(static_cast<dwa_slowa>(x) * y);
 #else
     const std::uint64_t x0 = x & 0xffffffff, x1 = x >> 32, y0 = y & 0xffffffff, y1 = y >> 32;
     const std::uint64_t p00 = x0 * y0, p01 = x0 * y1, p10 = x1 * y0, p11 = x1 * y1;
@@ -33,16 +44,27 @@ inline U128 mnoz(std::uint64_t x, std::uint64_t y) {
 }
 
 inline U128 dodaj(U128 x, U128 y) {
+#ifdef __SIZEOF_INT128__
+    return z_calosci(jako_calosc(x) + jako_calosc(y));
+#else
     const std::uint64_t lo = x.lo + y.lo;
     return {x.hi + y.hi + (lo < x.lo), lo};
+#endif
 }
 
 inline U128 odejmij(U128 x, U128 y) {
+#ifdef __SIZEOF_INT128__
+    return z_calosci(jako_calosc(x) - jako_calosc(y));
+#else
     return {x.hi - y.hi - (x.lo < y.lo), x.lo - y.lo};
+#endif
 }
 
 // x * 2^s (0 <= s < 128), the bits above 2^128 dropped.
 inline U128 w_lewo(U128 x, int s) {
+#ifdef __SIZEOF_INT128__
+    return z_calosci(jako_calosc(x) << s);
+#else
     if (s == 0) {
         return x;
     }
@@ -50,10 +72,14 @@ inline U128 w_lewo(U128 x, int s) {
         return {x.lo << (s - 64), 0};
     }
     return {(x.hi << s) | (x.lo >> (64 - s)), x.lo << s};
+#endif
 }
 
 // floor(x / 2^s) (0 <= s < 128).
 inline U128 w_prawo(U128 x, int s) {
+#ifdef __SIZEOF_INT128__
+    return z_calosci(jako_calosc(x) >> s);
+#else
     if (s == 0) {
         return x;
     }
@@ -61,6 +87,7 @@ inline U128 w_prawo(U128 x, int s) {
         return {0, x.hi >> (s - 64)};
     }
     return {x.hi >> s, (x.lo >> s) | (x.hi << (64 - s))};
+#endif
 }
 
 // x * y for a small y: exact while the product stays below 2^128.
@@ -76,11 +103,19 @@ inline U128 potega(int s) {
 
 // The low s bits of x (0 <= s < 128).
 inline U128 dolne(U128 x, int s) {
+#ifdef __SIZEOF_INT128__
+    return z_calosci(jako_calosc(x) & ((static_cast<dwa_slowa>(1) << s) - 1));
+#else
     return odejmij(x, w_lewo(w_prawo(x, s), s));
+#endif
 }
 
 inline bool mniejsze(U128 x, U128 y) {
+#ifdef __SIZEOF_INT128__
+    return jako_calosc(x) < jako_calosc(y);
+#else
     return x.hi < y.hi || (x.hi == y.hi && x.lo < y.lo);
+#endif
 }
 
 inline bool zero(U128 x) {

@@ -90,12 +90,18 @@ public:
     long double x(u64 a) const { return static_cast<long double>(a) + phi_; }  // exact, as argument()
     u64 B(u64 a) const { return (a << u_.F) + u_.ph; }
 
-    // T * 2^2F = 3B^2 - 2B * 2^F (N = U128 only for B below B_128).
+    // T * 2^2F = 3B^2 - 2B * 2^F = B (3B - 2^(F+1)): the second factor is
+    // positive (the argument is at least 1) and below 3 * 2^64; below B_128
+    // (where N may be U128) it fits 64 bits.
     template <class N>
     N T(u64 a) const {
         const u64 b = B(a);
-        const N kwadrat = poszerz<N>(mnoz(b, b));
-        return odejmij(dodaj(w_lewo(kwadrat, 1), kwadrat), w_lewo(liczba<N>(b), u_.F + 1));
+        const U128 czynnik = odejmij(mnoz(b, 3), u128(u64{2} << u_.F));
+        const N iloczyn = poszerz<N>(mnoz(b, czynnik.lo));
+        if (czynnik.hi == 0) {
+            return iloczyn;
+        }
+        return dodaj(iloczyn, w_lewo(poszerz<N>(mnoz(b, czynnik.hi)), 64));
     }
 
     // The x87 unit's own term at a in units 2^-2F: its whole units, and
