@@ -282,7 +282,8 @@ BENCHMARK_CAPTURE(BM_suma, 1e12, 1e12L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e13, 1e13L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e15, 1e15L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e18, 1e18L)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_suma, 2^64-2048, 18446744073709549568.0L)->Unit(benchmark::kMillisecond);  // the largest double below 2^64
+// The largest double below 2^64.
+BENCHMARK_CAPTURE(BM_suma, 2^64-2048, 18446744073709549568.0L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e13+0.5, 1e13L + 0.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e15+0.25, 1e15L + 0.25L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_petla_od, 1e11, 100'000'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -11,8 +11,6 @@
 
 namespace {
 
-// Plateaus between two reports of progress.
-constexpr u64 miedzy_raportami = 4096;
 // Below this the levels are no whole numbers of units (q = 2^(K-12)).
 constexpr int K_najmniejsze = 13;
 
@@ -50,7 +48,7 @@ u64 dolne_slowo(U192 x) {
 }
 
 template <class N>
-N potega_(int s) {
+N dwa_do(int s) {
     return w_lewo(liczba<N>(1), s);
 }
 
@@ -85,7 +83,8 @@ N eps_ponizej(N V) {
 // The arguments a + ph * 2^-F, their exact terms, and where those pass a value.
 class Argumenty {
 public:
-    explicit Argumenty(const Ulamek& u) : u_(u), phi_(argument(0, u)), phi_d_(static_cast<double>(phi_)), skala_(std::ldexp(1.0, -2 * u.F)) {}
+    explicit Argumenty(const Ulamek& u)
+        : u_(u), phi_(argument(0, u)), phi_d_(static_cast<double>(phi_)), skala_(std::ldexp(1.0, -2 * u.F)) {}
 
     long double x(u64 a) const { return static_cast<long double>(a) + phi_; }  // exact, as argument()
     u64 B(u64 a) const { return (a << u_.F) + u_.ph; }
@@ -204,8 +203,8 @@ private:
 template <class N>
 struct Poziomy {
     explicit Poziomy(int K_)
-        : K(K_), jednostka(potega_<N>(K_)), c(dodaj(potega_<N>(K_ - 1), potega_<N>(K_ - 12))),
-          dwa_q(potega_<N>(K_ - 11)) {}
+        : K(K_), jednostka(dwa_do<N>(K_)), c(dodaj(dwa_do<N>(K_ - 1), dwa_do<N>(K_ - 12))),
+          dwa_q(dwa_do<N>(K_ - 11)) {}
     int K;
     N jednostka;  // 2^k
     N c;          // h + q
@@ -359,39 +358,43 @@ u64 na_pewno_w_binadzie(const Binada& b, u64 a, u64 n, const Argumenty& arg) {
     return lo;
 }
 
+// The stretches of the first `ile` terms from a that hold about alike many
+// levels: T grows by about as much over each (to cut them, in doubles).
+std::vector<u64> granice_kawalkow(u64 a, u64 ile, const Argumenty& arg) {
+    const double x0 = static_cast<double>(arg.x(a));
+    auto T = [](double x) { return 3 * x * x - 2 * x; };
+    const double T0 = T(x0), przyrost = (T(x0 + static_cast<double>(ile)) - T0) / kawalkow;
+    std::vector<u64> granice(kawalkow + 1, ile);
+    granice[0] = 0;
+    for (u64 i = 1; i < kawalkow; ++i) {
+        const double x = (1 + std::sqrt(1 + 3 * (T0 + przyrost * static_cast<double>(i)))) / 3;
+        granice[i] = std::clamp(static_cast<u64>(std::max(0.0, x - x0)), granice[i - 1], ile);
+    }
+    return granice;
+}
+
 // The terms from a on, at most n, in the binade of b: its bulk, where it has
 // many levels, mapped in stretches on all cores, then plateau after plateau
 // up to where the sum leaves it. Returns the terms taken; m in b follows.
 template <class N>
-u64 w_binadzie(Binada& b, u64 a, u64 n, const Argumenty& arg, int F, u64& kroki, const std::function<void()>& raport) {
+u64 w_binadzie(Binada& b, u64 a, u64 n, const Argumenty& arg, int F, u64& kroki,
+               const std::function<void()>& raport) {
     const Poziomy<N> P(b.k + 2 * F);
     u64 zrobione = 0;
     const u64 pewne = std::thread::hardware_concurrency() > 1 ? na_pewno_w_binadzie(b, a, n, arg) : 0;
-    const double jednostka = std::ldexp(1.0, b.k);
-    auto T = [&](u64 i) { const double y = static_cast<double>(arg.x(a)) + static_cast<double>(i); return 3 * y * y - 2 * y; };
-    if (pewne > kawalkow && (T(pewne) - T(0)) / jednostka >= poziomow_na_watki) {
-        // Stretches of about equal growth of T, so of levels.
-        std::vector<u64> granice(kawalkow + 1);
-        const double T0 = T(0), przyrost = (T(pewne) - T0) / kawalkow;
-        const double x0 = static_cast<double>(arg.x(a));
-        granice[0] = 0;
-        for (u64 i = 1; i < kawalkow; ++i) {
-            const double x = (1 + std::sqrt(1 + 3 * (T0 + przyrost * static_cast<double>(i)))) / 3;
-            granice[i] = std::clamp(static_cast<u64>(std::max(0.0, x - x0)), granice[i - 1], pewne);
-        }
-        granice[kawalkow] = pewne;
+    const double x0 = static_cast<double>(arg.x(a)), y = static_cast<double>(pewne);
+    const double poziomow = (6 * x0 * y + 3 * y * y) / std::ldexp(1.0, b.k);  // T's growth over 2^k
+    if (pewne > kawalkow && poziomow >= poziomow_na_watki) {
+        const std::vector<u64> granice = granice_kawalkow(a, pewne, arg);
         std::vector<Mapa> mapy(kawalkow);
         const u64 przed = kroki;
         rownolegle(
             kawalkow,
             [&](std::size_t i) -> u64 {
                 const u64 od = granice[i], ile = granice[i + 1] - od;
-                if (ile == 0) {
-                    return 0;
-                }
                 DoMapy cel;
                 u64 plaskowyze = 0;
-                if (krocz<N>(cel, P, a + od, ile, arg, plaskowyze) != ile) {
+                if (ile > 0 && krocz<N>(cel, P, a + od, ile, arg, plaskowyze) != ile) {
                     cel.mapa.wazna = false;
                 }
                 mapy[i] = cel.mapa;

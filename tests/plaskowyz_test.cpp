@@ -143,7 +143,9 @@ TEST(Plaskowyze, KoniecPlaskowyzuWedlugDokladnychWyrazow) {
         {(u64{1} << 59) + 77, {3, 2}},
     };
     auto jako_u192 = [](const Duza& d) {
-        auto slowo = [&](std::size_t i) { return static_cast<u64>(d.w[2 * i]) | static_cast<u64>(d.w[2 * i + 1]) << 32; };
+        auto slowo = [&](std::size_t i) {
+            return static_cast<u64>(d.w[2 * i]) | static_cast<u64>(d.w[2 * i + 1]) << 32;
+        };
         return U192{slowo(2), {slowo(1), slowo(0)}};
     };
     std::mt19937_64 los(16);
