@@ -45,8 +45,7 @@
 // The partial sum after the terms at a .. a + n - 1 (each plus the fraction
 // u) have been added to s one by one, bit for bit as petla gives it. Fast
 // wherever many terms lie between two levels of the sum's binade; correct
-// anywhere (a >= 1, a + n <= 2^64, a * 2^F + ph below 2^62 for fractional
-// arguments). Reports progress to postep now and then: (plateaus and plain
+// anywhere (a >= 1, F <= 62, every a * 2^F + ph below 2^64). Reports progress to postep now and then: (plateaus and plain
 // steps taken, budzet), never more than budzet, and (budzet, budzet) at the
 // end.
 double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& postep = {}, u64 budzet = 0);

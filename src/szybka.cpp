@@ -25,7 +25,7 @@ constexpr std::size_t okno = 1024;         // blocks mapped together, then appli
 constexpr u64 prog_watkow = u64{1} << 20;  // shorter series stay on one thread
 constexpr u64 bufor_x87 = odcinek * odcinkow_na_raz;  // terms from the x87 unit at a time
 constexpr u64 poczatek_ulamkowych = 4096;  // fractional arguments below take the plain steps
-constexpr double krokow_na_plaskowyz = 6;   // plain steps that cost as much as one plateau
+constexpr double krokow_na_plaskowyz = 4;   // plain steps that cost as much as one plateau
 
 // The map of n steps from a, all of the form fm, for the binade k.
 Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
@@ -214,31 +214,43 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     if (LDBL_MANT_DIG != 64) {
         return petla(s, argument(a, u), n, postep);
     }
-    // The plateaus need a * 2^F + ph below 2^62 for fractional arguments.
-    if (u.F > 0 && (u.F > 61 || a + (n - 1) > (((u64{1} << 62) - 1 - u.ph) >> u.F))) {
+    // The plateaus need every a * 2^F + ph below 2^64 (F <= 62).
+    if (u.F > 62 || a + (n - 1) > ((~u64{0} - u.ph) >> u.F)) {
         return blokami(s, a, n, postep, u);
     }
-    // The blocks up to where the plateaus pay (or the blocks' own limit),
-    // the plateaus from there. One plateau costs about as much as
-    // krokow_na_plaskowyz plain steps, and the blocks' terms cost a fraction
-    // of one.
+    // The blocks up to where the plateaus pay, the plateaus from there. One
+    // plateau costs about as much as krokow_na_plaskowyz plain steps, a term
+    // of the blocks about 1 / przyspieszenie of one. Past the blocks' own
+    // limit (2^(62 - F), below the counts' own for a fraction of a double),
+    // plain steps take the terms up to where the plateaus pay.
     const Jadra* j = jadra();
-    const double wyrazow = krokow_na_plaskowyz * (j == nullptr ? 1.0 : j->przyspieszenie);
+    const double przyspieszenie = j == nullptr ? 1.0 : j->przyspieszenie;
+    const double wyrazow = krokow_na_plaskowyz * przyspieszenie;
     const u64 granica = u.F == 0 ? u64{1} << 63 : u64{1} << (62 - u.F);
     u64 p = przed_plaskowyzami(s, a, n, wyrazow, u);
-    p = a > granica ? 0 : std::min(p, granica - a);
-    if (p == n) {
+    const u64 bloki = a > granica ? 0 : std::min(p, granica - a);
+    if (bloki == n) {
         return blokami(s, a, n, postep, u);
     }
-    // Progress in terms of the blocks: a plateau weighs `wyrazow` of them.
-    const u64 waga = static_cast<u64>(wyrazow) + 1;
-    const u64 plaskowyze = static_cast<u64>(std::min(1e15, plaskowyzow(s, a, p, n, u))) + 1;
-    const u64 wszystko = p + waga * plaskowyze;
-    Postep najpierw, potem;
-    if (postep) {
-        najpierw = [&](u64 zrobione, u64) { postep(zrobione, wszystko); };
-        potem = [&](u64 zrobione, u64) { postep(std::min(wszystko, p + waga * zrobione), wszystko); };
+    if (bloki < p) {
+        // Against plain steps the plateaus pay from fewer terms per level.
+        p = std::max(bloki, przed_plaskowyzami(s, a, n, krokow_na_plaskowyz, u));
     }
-    s = blokami(s, a, p, najpierw, u);
-    return plaskowyzami(s, a + p, n - p, u, potem, plaskowyze);
+    // Progress in terms of the blocks: a plain step weighs przyspieszenie of
+    // them, a plateau wyrazow.
+    const u64 waga_kroku = static_cast<u64>(przyspieszenie) + 1, waga_plaskowyzu = static_cast<u64>(wyrazow) + 1;
+    const u64 plaskowyze = static_cast<u64>(std::min(1e15, plaskowyzow(s, a, p, n, u))) + 1;
+    const u64 do_plaskowyzow = bloki + waga_kroku * (p - bloki);
+    const u64 wszystko = do_plaskowyzow + waga_plaskowyzu * plaskowyze;
+    auto etap = [&](u64 przed, u64 waga) -> Postep {
+        if (!postep) {
+            return {};
+        }
+        return [&postep, przed, waga, wszystko](u64 zrobione, u64) {
+            postep(std::min(wszystko, przed + waga * zrobione), wszystko);
+        };
+    };
+    s = blokami(s, a, bloki, etap(0, 1), u);
+    s = petla(s, argument(a + bloki, u), p - bloki, etap(bloki, waga_kroku));
+    return plaskowyzami(s, a + p, n - p, u, etap(do_plaskowyzow, waga_plaskowyzu), plaskowyze);
 }
