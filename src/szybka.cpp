@@ -238,7 +238,7 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     }
     // Progress in terms of the blocks: a plain step weighs przyspieszenie of
     // them, a plateau wyrazow.
-    const u64 waga_kroku = static_cast<u64>(przyspieszenie) + 1, waga_plaskowyzu = static_cast<u64>(wyrazow) + 1;
+    const auto waga_kroku = static_cast<u64>(przyspieszenie + 0.5), waga_plaskowyzu = static_cast<u64>(wyrazow + 0.5);
     const u64 plaskowyze = static_cast<u64>(std::min(1e15, plaskowyzow(s, a, p, n, u))) + 1;
     const u64 do_plaskowyzow = bloki + waga_kroku * (p - bloki);
     const u64 wszystko = do_plaskowyzow + waga_plaskowyzu * plaskowyze;
