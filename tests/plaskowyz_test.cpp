@@ -150,8 +150,13 @@ TEST(Plaskowyze, KoniecPlaskowyzuWedlugDokladnychWyrazow) {
     };
     std::mt19937_64 los(16);
     for (const Przypadek& p : przypadki) {
-        for (int i = 0; i < 50; ++i) {
-            const u64 dalej_o = 1 + los() % (i < 25 ? 100 : 1'000'000);  // the term to aim at, from a
+        // The last argument with a * 2^F + ph below 2^64.
+        const u64 ostatni = (~u64{0} - p.u.ph) >> p.u.F;
+        for (int i = 0; i < 75; ++i) {
+            // The term to aim at, from a: near, and so far off that the guess
+            // in doubles misses and the search gallops and halves.
+            const u64 zasieg = i < 25 ? 100 : i < 50 ? 1'000'000 : std::min(u64{1} << 60, ostatni - p.a);
+            const u64 dalej_o = 1 + los() % zasieg;
             const u64 cel = p.a + dalej_o;
             for (int przesuniecie : {-1, 0, 1}) {
                 // V just below, at and just above T at cel.
@@ -159,7 +164,7 @@ TEST(Plaskowyze, KoniecPlaskowyzuWedlugDokladnychWyrazow) {
                 const Duza V = przesuniecie < 0 ? t - Duza::z(1) : t + Duza::z(static_cast<u64>(przesuniecie));
                 const U192 v = jako_u192(V);
                 const u64 oczekiwane = przesuniecie < 0 ? dalej_o : dalej_o + 1;
-                EXPECT_EQ(ile_nie_wiecej(p.a, 2'000'000, p.u, v), oczekiwane)
+                EXPECT_EQ(ile_nie_wiecej(p.a, ostatni - p.a + 1, p.u, v), oczekiwane)
                     << p.a << " + " << dalej_o << ", F = " << p.u.F << ", " << przesuniecie;
                 // Fewer terms than that: all of them.
                 EXPECT_EQ(ile_nie_wiecej(p.a, oczekiwane - 1 + (oczekiwane == 1), p.u, v),
