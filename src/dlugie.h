@@ -188,11 +188,6 @@ inline U192 w_prawo(U192 x, int s) {
     return {x.hi >> s, {(x.lo.hi >> s) | (x.hi << (64 - s)), (x.lo.lo >> s) | (x.lo.hi << (64 - s))}};
 }
 
-// 2^s (0 <= s < 192).
-inline U192 potega192(int s) {
-    return w_lewo(u192(std::uint64_t{1}), s);
-}
-
 // The low s bits of x (0 <= s < 192).
 inline U192 dolne(U192 x, int s) {
     return odejmij(x, w_lewo(w_prawo(x, s), s));

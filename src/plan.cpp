@@ -25,18 +25,25 @@ long double margines(u64 n) {
     return std::max(0x1p-16L, std::ldexp(static_cast<long double>(n), -48));
 }
 
-// The first c in [a, koniec] at which the sum before term c, s plus the terms
-// from a0 to c - 1, reaches granica; koniec if none does.
-u64 pierwszy_od(long double s, u64 a0, u64 a, u64 koniec, long double granica, long double phi) {
+// The first c in [a, koniec] at which spelnia(c) holds, for a property that
+// once true stays true; koniec if none before it does.
+template <class Wlasnosc>
+u64 pierwszy(u64 a, u64 koniec, Wlasnosc spelnia) {
     while (a < koniec) {
         const u64 srodek = a + (koniec - a) / 2;
-        if (s + suma_wyrazow(a0, srodek, phi) >= granica) {
+        if (spelnia(srodek)) {
             koniec = srodek;
         } else {
             a = srodek + 1;
         }
     }
     return koniec;
+}
+
+// The first c in [a, koniec] at which the sum before term c, s plus the terms
+// from a0 to c - 1, reaches granica; koniec if none does.
+u64 pierwszy_od(long double s, u64 a0, u64 a, u64 koniec, long double granica, long double phi) {
+    return pierwszy(a, koniec, [&](u64 c) { return s + suma_wyrazow(a0, c, phi) >= granica; });
 }
 
 // The unit 2^k of the binade of a sum S > 0 (the last place of the double).
@@ -90,16 +97,7 @@ u64 przed_plaskowyzami(double s, u64 a0, u64 n, double wyrazow, const Ulamek& u)
         const long double x = static_cast<long double>(a0 + i) + phi;
         return S > 0 && ostatnie_miejsce(S) >= wyrazow * (6 * x - 2);
     };
-    u64 lo = 0, hi = n;  // the first i that pays, n if none
-    while (lo < hi) {
-        const u64 srodek = lo + (hi - lo) / 2;
-        if (placi(srodek)) {
-            hi = srodek;
-        } else {
-            lo = srodek + 1;
-        }
-    }
-    return lo;
+    return pierwszy(0, n, placi);
 }
 
 double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {

@@ -269,6 +269,21 @@ public:
     }
 };
 
+// Where a term x (in units 2^-2F) stands against the levels P: its gain
+// rounded up, gora = floor((x + h + q) / 2^k), and L = (x + h + q) mod 2^k.
+// False where gora reaches 2^53: that term alone takes the sum out of its
+// binade.
+template <class N>
+bool poloz(N x, const Poziomy<N>& P, u64& gora, N& L) {
+    const N p = dodaj(x, P.c);
+    if (!mniejsze(w_prawo(p, P.K), liczba<N>(dwa_do_53))) {
+        return false;
+    }
+    gora = dolne_slowo(w_prawo(p, P.K));
+    L = dolne(p, P.K);
+    return true;
+}
+
 // Plateau after plateau from a, for at most n terms, in the binade of the
 // levels P, into cel. Stops where cel takes fewer steps than a plateau has
 // (the sum leaves its binade), and where a term is more than the integers N
@@ -280,12 +295,11 @@ u64 krocz(Cel& cel, const Poziomy<N>& P, u64 a, u64 n, const Argumenty& arg, u64
     N z = arg.T<N>(a);  // T(a)
     while (n > 0) {
         ++kroki;
-        const N p = dodaj(z, P.c);
-        if (!mniejsze(w_prawo(p, P.K), liczba<N>(dwa_do_53))) {
-            break;  // this term alone takes the sum out of its binade
+        u64 gora = 0;
+        N L;
+        if (!poloz(z, P, gora, L)) {
+            break;
         }
-        const u64 gora = dolne_slowo(w_prawo(p, P.K));
-        const N L = dolne(p, P.K);
         const N poziom = odejmij(z, L);  // gora * 2^k - (h + q): L = 0 there
         // Every T of this gora lies below the next level; eps for all of them.
         const N e = eps_ponizej(dodaj(poziom, P.jednostka));
@@ -301,19 +315,15 @@ u64 krocz(Cel& cel, const Poziomy<N>& P, u64 a, u64 n, const Argumenty& arg, u64
             wziete = cel.plaskowyz(gora, false, d);
         } else {
             // Within eps of a level: the x87 unit's own term decides.
-            N t;
+            N t, Lt;
             bool ulamek = false;
-            if (!arg.T_x87<N>(a, t, ulamek)) {
-                break;
-            }
-            const N pt = dodaj(t, P.c);
-            if (!mniejsze(w_prawo(pt, P.K), liczba<N>(dwa_do_53))) {
+            u64 gora_t = 0;
+            if (!arg.T_x87<N>(a, t, ulamek) || !poloz(t, P, gora_t, Lt)) {
                 break;
             }
             // (t + h + q) mod 2^k at most 2q: t's own part below a unit counts.
-            const N Lt = dolne(pt, P.K);
             const bool remis = mniejsze(Lt, P.dwa_q) || (!ulamek && !mniejsze(P.dwa_q, Lt));
-            wziete = cel.plaskowyz(dolne_slowo(w_prawo(pt, P.K)), remis, 1);
+            wziete = cel.plaskowyz(gora_t, remis, 1);
             if (wziete == 1 && n > 1) {
                 z = arg.T<N>(a + 1);
             }
@@ -335,7 +345,9 @@ constexpr u64 kawalkow = 64;
 // How many of the n terms from a surely keep m below 2^53: each step gains
 // at most T / 2^k + 1 (h + q is barely more than half of 2^k, eps tiny), so
 // that many while their sum stays below what m has left. In extended, with
-// some room for its roundings.
+// some room for its roundings; the sum of the terms from a is written as
+// positive parts, not as a difference of closed forms, which would cancel
+// where what m has left is small.
 u64 na_pewno_w_binadzie(const Binada& b, u64 a, u64 n, const Argumenty& arg) {
     const long double x = arg.x(a);
     const long double Tx = 3 * x * x - 2 * x;

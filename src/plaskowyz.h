@@ -27,7 +27,7 @@
 // x. So every argument whose T lies at least eps = 3 last places inside a
 // plateau's bounds is in the plateau, whatever the x87 unit's roundings did.
 // The first argument past the bound less eps follows from T alone: a root of
-// the quadratic in extended for a guess, then settled with T in exact
+// the quadratic in doubles for a guess, then settled with T in exact
 // integers (192 bits: T reaches 3 * 2^128 near 2^64). Only the arguments
 // whose T lies within eps of a level, none or a few per level, take the x87
 // unit's own term, which decides their step exactly. Nothing relies on the
@@ -45,9 +45,9 @@
 // The partial sum after the terms at a .. a + n - 1 (each plus the fraction
 // u) have been added to s one by one, bit for bit as petla gives it. Fast
 // wherever many terms lie between two levels of the sum's binade; correct
-// anywhere (a >= 1, F <= 62, every a * 2^F + ph below 2^64). Reports progress to postep now and then: (plateaus and plain
-// steps taken, budzet), never more than budzet, and (budzet, budzet) at the
-// end.
+// anywhere (a >= 1, F <= 62, every a * 2^F + ph below 2^64). Reports
+// progress to postep now and then: (plateaus and plain steps taken, budzet),
+// never more than budzet, and (budzet, budzet) at the end.
 double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& postep = {}, u64 budzet = 0);
 
 // The exact term T * 2^2F of the argument a + ph * 2^-F (a * 2^F + ph below
