@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "krok.h"
@@ -393,7 +392,7 @@ u64 w_binadzie(Binada& b, u64 a, u64 n, const Argumenty& arg, int F, u64& kroki,
                const std::function<void()>& raport) {
     const Poziomy<N> P(b.k + 2 * F);
     u64 zrobione = 0;
-    const u64 pewne = std::thread::hardware_concurrency() > 1 ? na_pewno_w_binadzie(b, a, n, arg) : 0;
+    const u64 pewne = rdzenie() > 1 ? na_pewno_w_binadzie(b, a, n, arg) : 0;
     const double x0 = static_cast<double>(arg.x(a)), y = static_cast<double>(pewne);
     const double poziomow = (6 * x0 * y + 3 * y * y) / std::ldexp(1.0, b.k);  // T's growth over 2^k
     if (pewne > kawalkow && poziomow >= poziomow_na_watki) {

@@ -23,7 +23,7 @@
 // how long it is, it costs a few exact evaluations of the polynomial.
 //
 // Where a plateau ends. The x87 unit's term t lies within 2.25 of its last
-// places of the exact T = 3x^2 - 2x (wielomian.h), and T grows strictly with
+// places of the exact T = 3x^2 - 2x (ciag_wielomianu.h), and T grows strictly with
 // x. So every argument whose T lies at least eps = 3 last places inside a
 // plateau's bounds is in the plateau, whatever the x87 unit's roundings did.
 // The first argument past the bound less eps follows from T alone: a root of
@@ -42,10 +42,17 @@
 // map of m (binada.h), applied in order; only the last few of its terms, and
 // the step out of it, wait for the sum.
 
+// The last argument the plateaus take: a * 2^F + ph below 2^64, where the
+// exact terms fit 192 bits, with F <= 62, where 2^(F+1) fits the 64 bits of
+// the factor 3B - 2^(F+1) of T (0 where there is none).
+inline u64 ostatni_plaskowyzow(const Ulamek& u) {
+    return u.F > 62 ? 0 : ostatni_ponizej(u, 64);
+}
+
 // The partial sum after the terms at a .. a + n - 1 (each plus the fraction
 // u) have been added to s one by one, bit for bit as petla gives it. Fast
 // wherever many terms lie between two levels of the sum's binade; correct
-// anywhere (a >= 1, F <= 62, every a * 2^F + ph below 2^64). Reports
+// anywhere (a >= 1, every argument up to ostatni_plaskowyzow(u)). Reports
 // progress to postep now and then: (plateaus and plain steps taken, budzet),
 // never more than budzet, and (budzet, budzet) at the end.
 double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& postep = {}, u64 budzet = 0);

@@ -22,6 +22,10 @@ void ustaw_slowo_x87([[maybe_unused]] unsigned slowo) {
 #endif
 }
 
+unsigned rdzenie() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+}
+
 void rownolegle(std::size_t ile, const std::function<std::uint64_t(std::size_t)>& zadanie,
                 const std::function<void(std::uint64_t)>& raport) {
     std::atomic<std::size_t> nastepne{0};
@@ -40,8 +44,8 @@ void rownolegle(std::size_t ile, const std::function<std::uint64_t(std::size_t)>
         }
     };
     std::vector<std::thread> watki;
-    const unsigned rdzenie = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
-    for (unsigned i = 1; i < rdzenie && i < ile; ++i) {
+    const unsigned watkow = rdzenie();
+    for (unsigned i = 1; i < watkow && i < ile; ++i) {
         try {
             watki.emplace_back(pracuj, false);
         } catch (...) {

@@ -13,6 +13,9 @@
 // The x87 unit works in each thread exactly as in the calling thread: each
 // thread starts by taking over the caller's control word (a new thread's own
 // may differ; on Windows its precision is 53 bits).
+// The cores work is spread over: std::thread's count, at least 1, at most 64.
+unsigned rdzenie();
+
 void rownolegle(std::size_t ile, const std::function<std::uint64_t(std::size_t)>& zadanie,
                 const std::function<void(std::uint64_t)>& raport);
 

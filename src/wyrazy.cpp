@@ -74,10 +74,6 @@ int skala_x87(long double x) {
 
 } // namespace
 
-long double argument(u64 a, const Ulamek& u) {
-    return static_cast<long double>(a) + std::ldexp(static_cast<long double>(u.ph), -u.F);
-}
-
 Forma forma(u64 a, const Ulamek& u) {
     if (u.F > 0) {
         return {Postac::z_x87, false, skala_x87(argument(a, u)), u};

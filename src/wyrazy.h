@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "binada.h"
+#include "ulamek.h"
 
 // The terms (a * a) * 3 - (a + a) of whole arguments as integers, exactly as the
 // x87 unit rounds them, in the forms that the kernels take (see binada.h: a
@@ -15,7 +16,7 @@
 // significant bits, and in quarters those roundings show. From 2^32 on a * a
 // rounds too; those terms come from the x87 unit itself, held at the scale of
 // their last significant bit (f = their exponent - 63) less 2^63, or the
-// kernels follow the exact polynomial instead (wielomian.h).
+// kernels follow the exact polynomial instead (ciag_wielomianu.h).
 //
 // Arguments that are not whole share one fraction, a + ph * 2^-F: the count's
 // own (x - 1, x - 2, ... are exact in extended). Their terms are always of the
@@ -27,17 +28,6 @@ inline constexpr u64 ostatni_dokladny = 2'479'700'524;
 inline constexpr u64 ostatni_caly = 2'400'000'000;
 // The first argument whose square the x87 unit rounds.
 inline constexpr u64 dwa_do_32 = u64{1} << 32;
-
-// The fraction of every argument: a + ph * 2^-F with ph < 2^F, F <= 62 (F = 0:
-// whole arguments).
-struct Ulamek {
-    u64 ph = 0;
-    int F = 0;
-};
-
-// The argument a + ph * 2^-F in extended (exact while it has at most 64
-// significant bits).
-long double argument(u64 a, const Ulamek& u);
 
 enum class Postac {
     dokladna,  // a <= ostatni_caly: v = t

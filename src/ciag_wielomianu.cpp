@@ -1,4 +1,4 @@
-#include "wielomian.h"
+#include "ciag_wielomianu.h"
 
 #include <algorithm>
 

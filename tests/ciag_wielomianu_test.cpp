@@ -5,7 +5,7 @@
 // almost never come that close, so they are sought out, whole and fractional,
 // in binades where the thresholds are fine enough to find many.
 
-#include "wielomian.h"
+#include "ciag_wielomianu.h"
 
 #include <gtest/gtest.h>
 

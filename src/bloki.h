@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "jadra.h"
+#include "raport.h"
+#include "ulamek.h"
+
+// The blocks: the terms cut into blocks of 2^16, each block's steps turned
+// by the kernels (jadra.h) into a map of the partial sum's last bits
+// (binada.h), made on all cores a window of blocks at a time, and the maps
+// applied to the sum in order. The plan (plan.h) says in which binade each
+// block is expected; a block that the sum does not meet there is mapped
+// anew, and one in which the sum passes a binade's edge goes piece by piece,
+// a piece the maps cannot carry by the plain steps.
+
+// The partial sum after the terms at a .. a + n - 1 (each plus the fraction
+// u) have been added one by one to s, bit for bit as petla gives it, by the
+// kernels jadra. Where the arguments pass ostatni_blokow(u), and from a sum
+// that the integer steps cannot take apart, it takes the plain steps.
+// Reports (terms done, n) now and then.
+double blokami(double s, u64 a, u64 n, const Ulamek& u, const Jadra& jadra, const Postep& postep);
+
+// The last argument the blocks take: a * 2^F + ph below 2^62, where the
+// exact terms that the polynomial runs follow (ciag_wielomianu.h) fit 128 bits,
+// and every end a + n of a block stays far from wrapping.
+inline u64 ostatni_blokow(const Ulamek& u) {
+    return ostatni_ponizej(u, 62);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+using u64 = std::uint64_t;
+
+// The fraction that every argument of one series shares. A count x with a
+// fraction gives the arguments x, x - 1, ..., all exact in extended, so all
+// of them are a + ph * 2^-F for whole a, with the same ph < 2^F (F = 0 and
+// ph = 0: whole arguments). F <= 64: x has at most 64 significant bits.
+struct Ulamek {
+    u64 ph = 0;
+    int F = 0;
+};
+
+// The argument a + ph * 2^-F in extended (exact while it has at most 64
+// significant bits).
+inline long double argument(u64 a, const Ulamek& u) {
+    return static_cast<long double>(a) + std::ldexp(static_cast<long double>(u.ph), -u.F);
+}
+
+// The last argument a whose a * 2^F + ph lies below 2^bity (bity <= 64);
+// 0 where none does (arguments are at least 1).
+inline u64 ostatni_ponizej(const Ulamek& u, int bity) {
+    if (u.F >= bity) {
+        return 0;
+    }
+    const u64 najwiekszy = bity == 64 ? ~u64{0} : (u64{1} << bity) - 1;
+    return u.ph > najwiekszy ? 0 : (najwiekszy - u.ph) >> u.F;
+}
