@@ -12,6 +12,16 @@ constexpr int szerokosc = 61;
 constexpr int zapas = 16;
 // The longest run at once (the kernels' blocks are no longer).
 constexpr u64 najdluzszy = u64{1} << 16;
+// The values the lanes are made from, in units 2^-2F, lie below
+// 2^(K+1) + 4 * 2^124: a term's part below 2^K with the thresholds' window
+// (less than 2^K more), and T's growth over the run, below T itself, under
+// 3 * 2^124 where b * 2^F < 2^62, plus a lane's stride. So 128 bits hold
+// them up to 2^K = 2^126. (Where the x87 unit's terms have constants at all,
+// K is at most 125 anyway.)
+constexpr int K_najwiekszy = 126;
+static_assert((u64{1} << (K_najwiekszy + 1 - 124)) + 4 < (u64{1} << (128 - 124)));
+// The window's check below takes 2^(K-8).
+constexpr int K_najmniejszy = 8;
 
 // The bound E after i steps of a lane (see the top of wielomian.h).
 u64 blad(u64 i) {
@@ -30,10 +40,10 @@ CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), 
     const int F = fm.u.F;
     K_ = k + 2 * F;
     // The x87 unit must be able to redo any piece; b0 >= 2 for the bound on
-    // |t - T|; T below 2^128 (b * 2^F below 2^62); 2^K wide enough for the
-    // thresholds' window and eps.
+    // |t - T|; T below 2^128 (b * 2^F below 2^62); the lanes' values in 128
+    // bits.
     if (fm.postac != Postac::z_x87 || x87_.j < 0 || a < 2 || F > 62 || ile < najkrotszy_ciag ||
-        a + std::min(ile, najdluzszy) >= (u64{1} << (62 - F)) || K_ < 8 || K_ > 120) {
+        a + std::min(ile, najdluzszy) >= (u64{1} << (62 - F)) || K_ < K_najmniejszy || K_ > K_najwiekszy) {
         return;
     }
     B0_ = (a << F) + fm.u.ph;

@@ -10,13 +10,14 @@
 
 namespace {
 
-// Below this the levels are no whole numbers of units (q = 2^(K-12)).
-constexpr int K_najmniejsze = 13;
+// The walk needs the levels (g + 1/2) * 2^K -+ q as whole numbers of units,
+// and q = 2^(K-12) is one from K = 12 on.
+constexpr int K_najmniejsze = 12;
 
-// The integers the walk works in: 128 bits while the terms stay below 2^126
-// (the arguments' a * 2^F + ph below 2^62) and 2^K is small enough that a
-// level above them still fits, else 192 bits. Both have the same operations
-// (dlugie.h); these few tell them apart.
+// The integers the walk works in: 128 bits while the terms stay below
+// 3 * 2^124 (the arguments' a * 2^F + ph below 2^62) and 2^K is small enough
+// that a level above them still fits, else 192 bits. Both have the same
+// operations (dlugie.h); these few tell them apart.
 template <class N>
 N liczba(u64 x);
 template <>
@@ -56,17 +57,31 @@ bool co_najmniej(N x, N y) {
     return !mniejsze(x, y);
 }
 
-// B = a * 2^F + ph below this: T in 128 bits (3B^2 < 3 * 2^124 < 2^126).
-constexpr u64 B_128 = u64{1} << 62;
-// With terms below 2^126, and 2^K at most 2^124, every level the walk
-// computes, below (gora + 1) * 2^K <= T + 1.5 * 2^K, fits 128 bits.
-constexpr int K_128 = 124;
+// Bounds of the terms, in units 2^-2F. With B = a * 2^F + ph below 2^b (b =
+// 62 for 128 bits, 64 for 192), the exact T = 3B^2 - 2B * 2^F lies below
+// 3 * 2^(2b); the x87 unit's term t, below 2^(2b + 2), has its last place at
+// most 2^(2b + 1 - 63) and lies within 2.25 of those of T: |t - T| < 2^(2b - 60).
+constexpr int b_128 = 62;
+constexpr int b_192 = 64;
 
-// From where 2^(K-1) - 2^(K-12) lies above every term with its eps, none
-// gains anything: the sum stands still. Terms below 2^126 (128 bits) or
-// below 3 * 2^128 (192 bits, whole arguments below 2^64).
+// Every value the walk forms lies below a term plus its eps plus two units
+// 2^K (a level above it, and one unit more): in units 2^124, below
+// 3 + 1 + 2 * 2^(K - 124). So 128 bits hold them up to 2^K = 2^124.
+constexpr int K_128 = 124;
+static_assert(3 + 1 + 2 * (u64{1} << (K_128 - 2 * b_128)) < (u64{1} << (128 - 2 * b_128)));
+
+// From where h - q = 2^(K-1) - 2^(K-12) lies above every term t, every step
+// gains nothing and ties with nothing: the sum stands still. In units
+// 2^(2b - 60) the terms lie below 3 * 2^60 + 1: the least such K is 127 for
+// 128 bits and 131 for 192.
 constexpr int K_stoi_128 = 127;
-constexpr int K_stoi_192 = 132;
+constexpr int K_stoi_192 = 131;
+constexpr bool stoi(int K, int b) {
+    const int jednostka = 2 * b - 60;
+    return 3 * (u64{1} << 60) + 1 < (u64{1} << (K - 1 - jednostka)) - (u64{1} << (K - 12 - jednostka));
+}
+static_assert(stoi(K_stoi_128, b_128) && !stoi(K_stoi_128 - 1, b_128));
+static_assert(stoi(K_stoi_192, b_192) && !stoi(K_stoi_192 - 1, b_192));
 
 // eps in units 2^-2F for every term whose exact value lies below V: 3 of its
 // last places. A term below V has its exponent at most that of V (V's bit
@@ -89,7 +104,7 @@ public:
     u64 B(u64 a) const { return (a << u_.F) + u_.ph; }
 
     // T * 2^2F = 3B^2 - 2B * 2^F = B (3B - 2^(F+1)): the second factor is
-    // positive (the argument is at least 1) and below 3 * 2^64; below B_128
+    // positive (the argument is at least 1) and below 3 * 2^64; below 2^b_128
     // (where N may be U128) it fits 64 bits.
     template <class N>
     N T(u64 a) const {
@@ -445,7 +460,7 @@ double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& poste
     const bool cale = u.F == 0;
     const Argumenty arg(u);
     // The last argument whose terms 128 bits carry.
-    const u64 ostatni_128 = (B_128 - 1 - u.ph) >> u.F;
+    const u64 ostatni_128 = ostatni_ponizej(u, b_128);
     u64 kroki = 0;  // plateaus and plain steps, for progress
     const std::function<void()> raport = [&] {
         if (postep) {

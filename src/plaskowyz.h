@@ -37,10 +37,12 @@
 // Where the sum leaves its binade: the step after which m would reach 2^53
 // is a plain step, and the sum is taken apart anew.
 //
-// A binade with many levels (up to about 5e11) is mapped in stretches on all
-// cores first: its levels do not depend on the sum, and each stretch gives a
-// map of m (binada.h), applied in order; only the last few of its terms, and
-// the step out of it, wait for the sum.
+// A binade with many levels is mapped in stretches on all cores first: its
+// levels do not depend on the sum, and each stretch gives a map of m
+// (binada.h), applied in order; only the last few of its terms, and the step
+// out of it, wait for the sum. That pays from 16384 levels on: while the sum
+// doubles, x grows 2^(1/3) times and T by about 1.76x^2, so a binade of sums
+// near x^3 holds about 1.76 * 2^52 / x levels, 16384 of them up to x = 5e11.
 
 // The last argument the plateaus take: a * 2^F + ph below 2^64, where the
 // exact terms fit 192 bits, with F <= 62, where 2^(F+1) fits the 64 bits of

@@ -119,8 +119,8 @@ Stale stale_formy(int k, const Forma& fm) {
     brak.j = -1;
     switch (fm.postac) {
     case Postac::dokladna:
-        // t + gora below 2^64: t < 1.73e19, gora < 2^k.
-        return k >= 0 && k <= 56 ? stale(k, 0, 0) : brak;
+        // t + gora below 2^64 (see ostatni_caly).
+        return k >= 0 && k <= k_calych ? stale(k, 0, 0) : brak;
     case Postac::cwiartki:
         // gora even and dol odd, for the lanes of Pas; v + gora below 2^64
         // (v < 0.75 * 2^64).

@@ -22,10 +22,17 @@
 // own (x - 1, x - 2, ... are exact in extended). Their terms are always of the
 // last kind, at their own scale, which may be below 1.
 
-// The last argument whose term is exact.
+// The last argument whose term is exact: the last a with 3a^2 below 2^64.
 inline constexpr u64 ostatni_dokladny = 2'479'700'524;
-// The last argument whose term is held whole.
+static_assert(ostatni_dokladny * ostatni_dokladny <= ~u64{0} / 3 &&
+              (ostatni_dokladny + 1) * (ostatni_dokladny + 1) > ~u64{0} / 3);
+// The last argument whose term is held whole: below it a term and the
+// constants of a step in a binade up to k = 56 (less than 2^56) together stay
+// below 2^64. A round number, a little below the last such a (2.47e9).
 inline constexpr u64 ostatni_caly = 2'400'000'000;
+inline constexpr int k_calych = 56;
+static_assert(ostatni_caly <= ostatni_dokladny &&
+              3 * ostatni_caly * ostatni_caly - 2 * ostatni_caly < ~u64{0} - (u64{1} << k_calych));
 // The first argument whose square the x87 unit rounds.
 inline constexpr u64 dwa_do_32 = u64{1} << 32;
 

@@ -124,12 +124,20 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
 
 // Where the gain barely grows over a run (sums far above its terms), the
 // lanes' values stay far below 2^K; their shift must still be a shift that a
-// 64-bit lane can make, and the map still that of the plain steps.
+// 64-bit lane can make, and the map still that of the plain steps. Near 2^61,
+// up to the largest binades whose values 128 bits hold, where a term gains
+// about one unit.
 TEST(Wielomian, PrzesuniecieMiesciSieWPasie) {
+    struct Przypadek {
+        u64 a;
+        int od_k, do_k;
+    };
     const std::vector<const Jadra*> jadra = jadra_procesora();
     int gotowe = 0;
-    for (u64 a : {u64{1'099'513'029'439}, (u64{1} << 40) + 777, u64{3'000'000'000'000}}) {
-        for (int k = 60; k <= 72; ++k) {
+    for (const Przypadek& p : {Przypadek{1'099'513'029'439, 60, 72}, Przypadek{(u64{1} << 40) + 777, 60, 72},
+                               Przypadek{3'000'000'000'000, 60, 72}, Przypadek{(u64{1} << 61) + 777, 116, 126}}) {
+        const u64 a = p.a;
+        for (int k = p.od_k; k <= p.do_k; ++k) {
             const CiagWielomianu z(a, 4096, k, forma(a));
             if (z.stan() != CiagWielomianu::Stan::gotowy) {
                 continue;
@@ -148,7 +156,7 @@ TEST(Wielomian, PrzesuniecieMiesciSieWPasie) {
             }
         }
     }
-    EXPECT_GE(gotowe, 20);
+    EXPECT_GE(gotowe, 28);
 }
 
 } // namespace

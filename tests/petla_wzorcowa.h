@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
 
 // The series bottom up in the plainest form there is, kept apart from the
@@ -9,7 +10,14 @@
 inline double petla_wzorcowa(double s, long double a, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) {
         const long double wyraz = (a * a) * 3.0L - (a + a);
+#if FLT_EVAL_METHOD == 2
+        // Where doubles are computed in the x87 unit's registers (32-bit x86),
+        // the compiler may keep the sum there unrounded; a store rounds it.
+        const volatile double zaokraglona = static_cast<double>(wyraz + s);
+        s = zaokraglona;
+#else
         s = static_cast<double>(wyraz + s);
+#endif
         a += 1.0L;
     }
     return s;

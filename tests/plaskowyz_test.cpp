@@ -75,11 +75,13 @@ void porownaj(const Okno& o) {
 // other parity of m at a tie), the last double below the binade's top, and
 // sums against which the terms gain millions of units (levels come so often
 // that a binade's bulk is mapped on all cores), tens of units or about one
-// (the sum crosses binades often); from just past 2^32 to the end of the
-// arguments below 2^64.
+// (the sum crosses binades often); from the smallest binades the walk takes
+// (2^64, where the series is near 2.64e6) and just past 2^32 to the end of
+// the arguments below 2^64.
 TEST(Plaskowyze, OknaDalekoJakKrokiZwykle) {
-    const u64 miejsca[] = {(u64{1} << 33) + 12345, 10'000'000'000,     1'000'000'000'000, 1'000'000'000'000'000,
-                           dwa_do_62 + 777,         dwa_do_63 + 12345, ~u64{0} - dlugosc_okna + 1};
+    const u64 miejsca[] = {2'000'000,         (u64{1} << 33) + 12345, 10'000'000'000,
+                           1'000'000'000'000, 1'000'000'000'000'000,  dwa_do_62 + 777,
+                           dwa_do_63 + 12345, ~u64{0} - dlugosc_okna + 1};
     for (u64 a : miejsca) {
         const double s = do_a(a, 0);
         const long double x = static_cast<long double>(a);

@@ -1,8 +1,10 @@
-// The fast evaluation of long whole series against plain extended steps, bit
-// for bit: every count around each place where the sum passes a power of two
-// or the form of the terms changes, random whole counts, partial sums far past
+// The fast evaluation of long series against plain extended steps, bit for
+// bit: every count around each place where the sum passes a power of two or
+// the form of the terms changes, random whole counts, partial sums far past
 // 2^32 (and, natively, against MPFR), arbitrary partial sums, each set of
-// kernels this processor has.
+// kernels this processor has. Far up the route (trasa.h) sends the terms to
+// the plateaus; the tests that name the blocks' forms there force the blocks,
+// and each far test checks the route it means to take.
 
 #include "szybka.h"
 
@@ -24,6 +26,7 @@
 #include "petla_wzorcowa.h"
 #include "punkty.h"
 #include "suma.h"
+#include "trasa.h"
 #include "wybor.h"
 #include "wyrazy.h"
 #ifdef SUMA_WYROCZNIA
@@ -35,6 +38,26 @@ namespace {
 u64 bity(double v) {
     return std::bit_cast<u64>(v);
 }
+
+using enum Sposob;
+
+// The ways the route takes, in order.
+std::vector<Sposob> sposoby(double s, u64 a, u64 n, const Ulamek& u = {}) {
+    std::vector<Sposob> w;
+    for (const Odcinek& o : trasa(s, a, n, u, jadra()).odcinki) {
+        w.push_back(o.sposob);
+    }
+    return w;
+}
+
+// The blocks forced for the life of a scope, and every set of kernels.
+struct TylkoBloki {
+    TylkoBloki() { wymus_bloki(true); }
+    ~TylkoBloki() {
+        wymus_bloki(false);
+        wymus_jadra(nullptr);
+    }
+};
 
 // The partial sums that the reference pass recorded.
 class Szybka : public ::testing::Test {
@@ -59,10 +82,14 @@ protected:
     }
 
     // Every count in the window around m, each summed from well before it, so
-    // that whole blocks, threads and the change itself all take part.
-    static void okno(const punkty::Miejsce& m) {
+    // that whole blocks, threads and the change itself all take part; with
+    // tylko_bloki, only by the blocks.
+    static void okno(const punkty::Miejsce& m, bool tylko_bloki = false) {
         const u64 start = m.poczatek();
         for (u64 d = m.srodek - punkty::okno; d <= m.srodek + punkty::okno; ++d) {
+            if (tylko_bloki) {
+                ASSERT_EQ(sposoby(wzorzec(start), start + 1, d - start), std::vector<Sposob>{bloki}) << d;
+            }
             const double s = dalej(wzorzec(start), start + 1, d - start, Postep{});
             ASSERT_EQ(bity(s), bity(wzorzec(d))) << "count " << d << ": " << m.co << ", at " << m.srodek;
         }
@@ -73,6 +100,8 @@ protected:
 
 std::map<u64, double> Szybka::wzorzec_;
 
+// Each window by the route the program takes for it: from 2.7e9 or so on the
+// plateaus.
 TEST_F(Szybka, KazdaLiczbaWokolZmian) {
     const std::vector<punkty::Miejsce> miejsca = punkty::miejsca();
     ASSERT_GE(miejsca.size(), 60u);
@@ -81,7 +110,9 @@ TEST_F(Szybka, KazdaLiczbaWokolZmian) {
     }
 }
 
-// The changes of form, and a crossing in each form, with each set of kernels.
+// The changes of form, and a crossing in each form, with each set of kernels,
+// by the blocks alone: past the plateaus' start only this reaches the forms
+// of quarters and of the x87 unit's terms for whole arguments.
 TEST_F(Szybka, KazdeJadroWokolZmianFormy) {
     std::vector<punkty::Miejsce> miejsca;
     for (const punkty::Miejsce& m : punkty::miejsca()) {
@@ -89,14 +120,14 @@ TEST_F(Szybka, KazdeJadroWokolZmianFormy) {
             miejsca.push_back(m);
         }
     }
+    const TylkoBloki tylko_bloki;
     for (const Jadra* j : jadra_procesora()) {
         SCOPED_TRACE(j->nazwa);
         wymus_jadra(j);
         for (const punkty::Miejsce& m : miejsca) {
-            okno(m);
+            okno(m, true);
         }
     }
-    wymus_jadra(nullptr);
 }
 
 TEST_F(Szybka, LosoweCalkowiteLiczby) {
@@ -107,32 +138,55 @@ TEST_F(Szybka, LosoweCalkowiteLiczby) {
 
 // Far past 2^32, from partial sums such as the series reaches there (the
 // closed form), or just below the top of their binade, so that the sum passes
-// into the next one; with each set of kernels.
+// into the next one: by the plateaus, as the program takes them, and by the
+// blocks, forced, with each set of kernels.
 TEST(SzybkaDalekoZa2Do32, ZgadzaSieZPetlaZwykla) {
-    const u64 poczatki[] = {dwa_do_32 + 12345, nastepna_forma(dwa_do_32) - 70000, (u64{1} << 33) - 5000,
-                            10'000'000'000, 100'000'000'000 - 3000, 123'456'789'012, 1'000'000'000'000 - 7000,
-                            // the terms' scale changes within the run
-                            nastepna_forma(10'000'000'000) - 500'000, nastepna_forma(1'000'000'000'000) - 500'000,
-                            u64{1} << 40, 1'000'000'000'000'000, (u64{1} << 53) - 500'000, (u64{1} << 53) + 5,
-                            // where the polynomial no longer fits, and near the end of the integers
-                            (u64{1} << 62) - 300'000, (u64{1} << 63) - (u64{1} << 20) - 800};
-    for (const Jadra* j : jadra_procesora()) {
-        wymus_jadra(j);
-        for (u64 a : poczatki) {
-            const u64 n = (u64{1} << 20) + 777;
-            const double zwykla = static_cast<double>(wzor_zamkniety(static_cast<long double>(a - 1)));
-            const long double przyrost = wzor_zamkniety(static_cast<long double>(a + n / 2)) -
-                                         wzor_zamkniety(static_cast<long double>(a - 1));
-            const int e = std::ilogb(zwykla);
-            // Below 2^(e + 1) by about the terms of half the stretch.
-            const double pod_brzegiem = std::floor(static_cast<double>(std::ldexp(1.0L, e + 1) - przyrost));
-            for (double s : {zwykla, pod_brzegiem}) {
-                ASSERT_EQ(bity(dalej(s, a, n, Postep{})), bity(petla_wzorcowa(s, static_cast<long double>(a), n)))
-                    << j->nazwa << ": a = " << a << ", s = " << s;
+    struct Przypadek {
+        u64 a;
+        std::vector<Sposob> bloki_wymuszone;
+    };
+    const std::vector<Sposob> same_bloki = {bloki};
+    const Przypadek przypadki[] = {
+        {dwa_do_32 + 12345, same_bloki},
+        {nastepna_forma(dwa_do_32) - 70000, same_bloki},
+        {(u64{1} << 33) - 5000, same_bloki},
+        {10'000'000'000, same_bloki},
+        {100'000'000'000 - 3000, same_bloki},
+        {123'456'789'012, same_bloki},
+        {1'000'000'000'000 - 7000, same_bloki},
+        // the terms' scale changes within the run
+        {nastepna_forma(10'000'000'000) - 500'000, same_bloki},
+        {nastepna_forma(1'000'000'000'000) - 500'000, same_bloki},
+        {u64{1} << 40, same_bloki},
+        {1'000'000'000'000'000, same_bloki},
+        {(u64{1} << 53) - 500'000, same_bloki},
+        {(u64{1} << 53) + 5, same_bloki},
+        // the blocks' limit, where the exact terms outgrow 128 bits, within
+        // the run, and past it
+        {(u64{1} << 62) - 300'000, {bloki, plaskowyze}},
+        {(u64{1} << 63) - (u64{1} << 20) - 800, {plaskowyze}},
+    };
+    const u64 n = (u64{1} << 20) + 777;
+    for (const Przypadek& p : przypadki) {
+        const double zwykla = static_cast<double>(wzor_zamkniety(static_cast<long double>(p.a - 1)));
+        const long double przyrost = wzor_zamkniety(static_cast<long double>(p.a + n / 2)) -
+                                     wzor_zamkniety(static_cast<long double>(p.a - 1));
+        const int e = std::ilogb(zwykla);
+        // Below 2^(e + 1) by about the terms of half the stretch.
+        const double pod_brzegiem = std::floor(static_cast<double>(std::ldexp(1.0L, e + 1) - przyrost));
+        for (double s : {zwykla, pod_brzegiem}) {
+            const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(p.a), n);
+            ASSERT_EQ(sposoby(s, p.a, n), std::vector<Sposob>{plaskowyze}) << p.a;
+            ASSERT_EQ(bity(dalej(s, p.a, n, Postep{})), bity(oczekiwana)) << "a = " << p.a << ", s = " << s;
+            const TylkoBloki tylko_bloki;
+            for (const Jadra* j : jadra_procesora()) {
+                wymus_jadra(j);
+                ASSERT_EQ(sposoby(s, p.a, n), p.bloki_wymuszone) << p.a;
+                ASSERT_EQ(bity(dalej(s, p.a, n, Postep{})), bity(oczekiwana))
+                    << j->nazwa << ", by the blocks: a = " << p.a << ", s = " << s;
             }
         }
     }
-    wymus_jadra(nullptr);
 }
 
 #ifdef SUMA_WYROCZNIA
@@ -140,7 +194,12 @@ TEST(SzybkaDalekoZa2Do32, ZgadzaSieZWyrocznia) {
     for (u64 a : {dwa_do_32 - 3000, u64{30'000'000'000}, u64{1} << 45}) {
         const u64 n = 20000;
         const double s = static_cast<double>(wzor_zamkniety(static_cast<long double>(a - 1)));
-        EXPECT_EQ(bity(dalej(s, a, n, Postep{})), bity(kroki_wyroczni(s, a, n))) << "a = " << a;
+        const double oczekiwana = kroki_wyroczni(s, a, n);
+        EXPECT_EQ(sposoby(s, a, n), std::vector<Sposob>{plaskowyze}) << "a = " << a;
+        EXPECT_EQ(bity(dalej(s, a, n, Postep{})), bity(oczekiwana)) << "a = " << a;
+        const TylkoBloki tylko_bloki;
+        EXPECT_EQ(sposoby(s, a, n), std::vector<Sposob>{bloki}) << "a = " << a;
+        EXPECT_EQ(bity(dalej(s, a, n, Postep{})), bity(oczekiwana)) << "by the blocks, a = " << a;
     }
 }
 #endif
@@ -212,36 +271,42 @@ double ulamkowa_do(u64 a, long double phi) {
 }
 
 // Fractional arguments far up, from sums such as the series reaches there and
-// from just below the top of their binade, with each set of kernels: across
-// 2^51 with their half, across a change of the terms' scale, and 26 bits at
-// 1.2e8.
+// from just below the top of their binade: across 2^51 with their half,
+// across a change of the terms' scale, and 26 bits at 1.2e8; by the route the
+// program takes, and by the blocks, forced, with each set of kernels.
 TEST(SzybkaUlamkowe, DalekoZgadzaSieZPetlaZwykla) {
     struct Przypadek {
         u64 a;
         Ulamek u;
+        Sposob sposob;  // of the program's own route
     };
     const Przypadek przypadki[] = {
-        {(u64{1} << 51) - 500'000, {1, 1}},
-        {nastepna_forma(1'000'000'000, {1, 2}) - 400'000, {1, 2}},
-        {(u64{1} << 40) + 3, {3, 2}},
-        {123'456'000, {static_cast<u64>(0.123 * (1 << 26)), 26}},
-        {77'777'777, {(u64{1} << 26) - 1, 26}},
+        {(u64{1} << 51) - 500'000, {1, 1}, plaskowyze},
+        {nastepna_forma(1'000'000'000, {1, 2}) - 400'000, {1, 2}, bloki},
+        {(u64{1} << 40) + 3, {3, 2}, plaskowyze},
+        {123'456'000, {static_cast<u64>(0.123 * (1 << 26)), 26}, bloki},
+        {77'777'777, {(u64{1} << 26) - 1, 26}, bloki},
     };
-    for (const Jadra* j : jadra_procesora()) {
-        wymus_jadra(j);
-        for (const Przypadek& p : przypadki) {
-            const u64 n = (u64{1} << 20) + 777;
-            const long double phi = argument(0, p.u);
-            const double zwykla = ulamkowa_do(p.a, phi);
-            const int e = std::ilogb(zwykla);
-            const double pod_brzegiem = std::ldexp(1.0, e + 1) - (ulamkowa_do(p.a + n / 2, phi) - zwykla);
-            for (double s : {zwykla, pod_brzegiem}) {
-                ASSERT_EQ(bity(dalej(s, p.a, n, Postep{}, p.u)), bity(petla_wzorcowa(s, argument(p.a, p.u), n)))
-                    << j->nazwa << ": a = " << p.a << " + " << phi << ", s = " << s;
+    const u64 n = (u64{1} << 20) + 777;
+    for (const Przypadek& p : przypadki) {
+        const long double phi = argument(0, p.u);
+        const double zwykla = ulamkowa_do(p.a, phi);
+        const int e = std::ilogb(zwykla);
+        const double pod_brzegiem = std::ldexp(1.0, e + 1) - (ulamkowa_do(p.a + n / 2, phi) - zwykla);
+        for (double s : {zwykla, pod_brzegiem}) {
+            const double oczekiwana = petla_wzorcowa(s, argument(p.a, p.u), n);
+            ASSERT_EQ(sposoby(s, p.a, n, p.u), std::vector<Sposob>{p.sposob}) << p.a;
+            ASSERT_EQ(bity(dalej(s, p.a, n, Postep{}, p.u)), bity(oczekiwana))
+                << "a = " << p.a << " + " << phi << ", s = " << s;
+            const TylkoBloki tylko_bloki;
+            for (const Jadra* j : jadra_procesora()) {
+                wymus_jadra(j);
+                ASSERT_EQ(sposoby(s, p.a, n, p.u), std::vector<Sposob>{bloki}) << p.a;
+                ASSERT_EQ(bity(dalej(s, p.a, n, Postep{}, p.u)), bity(oczekiwana))
+                    << j->nazwa << ", by the blocks: a = " << p.a << " + " << phi << ", s = " << s;
             }
         }
     }
-    wymus_jadra(nullptr);
 }
 
 #ifdef SUMA_WYROCZNIA
