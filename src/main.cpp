@@ -9,6 +9,8 @@
 #include "suma.h"
 
 int main() {
+    // "od 1 no n" looks like a slip for "od 1 do n" (from 1 to n), but it is kept
+    // exactly as the program has always printed it: do not correct it.
     std::cout << "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\n";
     std::cout << "Podaj liczbe sum:\n";
 

@@ -20,7 +20,7 @@ namespace {
 using zegar = std::chrono::steady_clock;
 
 constexpr auto przed_pokazaniem = std::chrono::milliseconds(500);
-constexpr double krotka_praca = 1.0;  // seconds: shorter evaluations show nothing
+constexpr double krotka_praca = 2.0;  // seconds: shorter evaluations show nothing
 constexpr auto miedzy_odswiezeniami = std::chrono::milliseconds(100);
 
 // ---- Ctrl+C while the line is up -------------------------------------------
@@ -57,6 +57,8 @@ double sekundy(zegar::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+constexpr const char* ponizej_sekundy = "mniej niz 1 s";  // never "0 s"
+
 std::string liczba_lat(double lata) {
     if (lata >= 1e9) {
         return "ponad miliard lat";
@@ -72,8 +74,8 @@ std::string liczba_lat(double lata) {
 } // namespace
 
 std::string czas_slownie(double s) {
-    if (!(s >= 0)) {
-        s = 0;
+    if (!(s >= 1)) {  // a negative or undefined span too
+        return ponizej_sekundy;
     }
     char bufor[64];
     const double minuta = 60, godzina = 3600, dzien = 86400, rok = 365.25 * dzien;
@@ -99,8 +101,9 @@ std::string czas_slownie(double s) {
 std::string linia_postepu(double ulamek, double uplynelo, double zostalo) {
     char procent[32];
     std::snprintf(procent, sizeof procent, "%.1f%%", std::floor(ulamek * 1000) / 10);
+    // Under a second left reads "zostalo mniej niz 1 s", without "about".
     return std::string("Licze: ") + procent + ", uplynelo " + czas_slownie(uplynelo) +
-           ", zostalo okolo " + czas_slownie(zostalo);
+           ", zostalo " + (zostalo >= 1 ? "okolo " : "") + czas_slownie(zostalo);
 }
 
 void zacznij_postep(Postep_na_terminalu& p) {

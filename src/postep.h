@@ -7,7 +7,7 @@
 // A progress line on standard error for an evaluation that takes a while: the
 // share done, the time taken and an estimate of the time left. It appears only
 // when standard error is a terminal and the whole evaluation looks like taking
-// more than about a second; it is redrawn at most ten times a second and erased
+// at least about two seconds; it is redrawn at most ten times a second and erased
 // at the end, so the console shows the dialogue as it would without it.
 struct Postep_na_terminalu {
     bool terminal = false;  // standard error is a terminal
@@ -30,6 +30,7 @@ void zakoncz_postep(Postep_na_terminalu& p);
 // The line itself for a share done (0 to 1), seconds taken and seconds left.
 std::string linia_postepu(double ulamek, double uplynelo, double zostalo);
 
-// A span of time as a person reads it, in plain-ASCII Polish: "45 s",
-// "3 min 05 s", "2 godz. 07 min", "3 dni 4 godz.", "12 lat".
+// A span of time as a person reads it, in plain-ASCII Polish: "mniej niz 1 s"
+// (less than a second, never "0 s"), "45 s", "3 min 05 s", "2 godz. 07 min",
+// "3 dni 4 godz.", "12 lat".
 std::string czas_slownie(double sekundy);

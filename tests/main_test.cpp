@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
     Wrogie, Dialog,
     ::testing::Values(Przypadek{"", "0"}, Przypadek{"\n\n", "0"}, Przypadek{"abc\n", "0"},
                       Przypadek{"1e\n", "0"}, Przypadek{"-\n", "0"}, Przypadek{",5\n", "0"},
+                      // An exponent with no digits spoils the whole number.
+                      Przypadek{"4e\n", "0"}, Przypadek{"4e+\n", "0"}, Przypadek{"2.5e\n", "0"},
+                      Przypadek{"100e\n", "0"}, Przypadek{"100eur\n", "0"},
+                      // A UTF-8 byte-order mark is text before the number.
+                      Przypadek{"\xEF\xBB\xBF" "3\n", "0"},
                       Przypadek{std::string("\0\0003\n", 4), "0"},
                       Przypadek{std::string("3\0", 2), "30"}, Przypadek{"1e400\n", "inf"},
                       Przypadek{"-1e400\n", "0"}, Przypadek{"1e20\n", "1e+60"},

@@ -2,14 +2,16 @@
 """A package as a user downloads it: made by CPack from a finished build,
 unpacked, and looked into.
 
-    pakiet.py deb --cpack CPACK --build DIR --work DIR --version V
-    pakiet.py zip --cpack CPACK --build DIR --work DIR --version V --readme README.md [--wine WINE]
+    pakiet.py deb --cpack CPACK --build DIR --work DIR --version V --license LICENSE
+    pakiet.py zip --cpack CPACK --build DIR --work DIR --version V --license LICENSE
+              --readme README.md [--wine WINE]
 
-The .deb (native build) holds /usr/bin/suma and its manual page, with the
-Depends that dpkg-shlibdeps found; the unpacked program answers 30 for 3 and
-the manual page renders without warnings, its footer showing the version and
-a date. The .zip (Windows build) holds suma.exe and the README as a Windows
-text file; suma.exe carries a version resource with the project's version,
+The .deb (native build) holds /usr/bin/suma, its manual page and the MIT
+licence as /usr/share/doc/suma/copyright, with the Depends that dpkg-shlibdeps
+found; the unpacked program answers 30 for 3 and the manual page renders
+without warnings, its footer showing the version and a date. The .zip (Windows
+build) holds suma.exe, and the README and the licence as Windows text files;
+suma.exe carries a version resource with the project's version,
 read here from the PE file itself, and answers 30 for 3 under Wine when Wine
 is given.
 """
@@ -34,6 +36,20 @@ def sprawdz(warunek, opis):
     if not warunek:
         bledy.append(opis)
     return warunek
+
+
+def sprawdz_licencje(plik, args, nowa_linia):
+    """The licence as packaged: the project's LICENSE, with the given line ends."""
+    if not sprawdz(os.path.isfile(plik), f"no licence {os.path.basename(plik)} in the package"):
+        return
+    with open(plik, "rb") as f:
+        tekst = f.read()
+    with open(args.license, "rb") as f:
+        zrodlo = f.read()
+    sprawdz(b"MIT License" in zrodlo and b"Permission is hereby granted" in zrodlo,
+            "LICENSE is not the MIT licence")
+    sprawdz(tekst == zrodlo.replace(b"\n", nowa_linia),
+            f"the packaged licence is not LICENSE with {nowa_linia!r} line ends")
 
 
 def zrob_pakiet(args, generator):
@@ -74,14 +90,18 @@ def deb(args):
     spis = subprocess.run(["dpkg-deb", "-c", plik], check=True, capture_output=True,
                           text=True).stdout.splitlines()
     pliki = {w.split()[-1]: w.split()[:2] for w in spis if not w.startswith("d")}
-    sprawdz(set(pliki) == {"./usr/bin/suma", "./usr/share/man/man1/suma.1"},
+    sprawdz(set(pliki) == {"./usr/bin/suma", "./usr/share/man/man1/suma.1",
+                           "./usr/share/doc/suma/copyright"},
             f"files in the package: {sorted(pliki)}")
     for nazwa, (prawa, wlasciciel) in pliki.items():
         sprawdz(wlasciciel == "root/root", f"{nazwa} belongs to {wlasciciel}")
     sprawdz(pliki.get("./usr/bin/suma", [""])[0] == "-rwxr-xr-x", "mode of /usr/bin/suma")
+    sprawdz(pliki.get("./usr/share/doc/suma/copyright", [""])[0] == "-rw-r--r--",
+            "mode of /usr/share/doc/suma/copyright")
 
     korzen = os.path.join(args.work, "korzen")
     subprocess.run(["dpkg-deb", "-x", plik, korzen], check=True)
+    sprawdz_licencje(os.path.join(korzen, "usr/share/doc/suma/copyright"), args, b"\n")
     r = subprocess.run([os.path.join(korzen, "usr/bin/suma")], input=b"3\n",
                        capture_output=True)
     sprawdz(r.stdout.decode() == NAGLOWEK + "30" + ZACHETA + "\n",
@@ -198,7 +218,8 @@ def zip_(args):
             f"package file name {os.path.basename(plik)}")
     with zipfile.ZipFile(plik) as z:
         nazwy = [n for n in z.namelist() if not n.endswith("/")]
-        sprawdz(sorted(nazwy) == [f"{katalog}/README.txt", f"{katalog}/suma.exe"],
+        sprawdz(sorted(nazwy) == [f"{katalog}/LICENSE.txt", f"{katalog}/README.txt",
+                                  f"{katalog}/suma.exe"],
                 f"files in the package: {sorted(nazwy)}")
         rozpakowany = os.path.join(args.work, "rozpakowany")
         z.extractall(rozpakowany)
@@ -212,6 +233,7 @@ def zip_(args):
     sprawdz(b"\r" not in zrodlo and zrodlo.count(b"\n") > 10, "the README source is not LF text")
     sprawdz(tekst == zrodlo.replace(b"\n", b"\r\n"),
             "README.txt is not the README with CR LF line ends")
+    sprawdz_licencje(os.path.join(rozpakowany, "LICENSE.txt"), args, b"\r\n")
 
     exe = os.path.join(rozpakowany, "suma.exe")
     info = Wezel(zasob_wersji(exe), 0)
@@ -263,6 +285,7 @@ def main():
     parser.add_argument("--build", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--version", required=True)
+    parser.add_argument("--license", required=True)
     parser.add_argument("--readme")
     parser.add_argument("--wine")
     args = parser.parse_args()

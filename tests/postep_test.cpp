@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <limits>
 
 #include "proces.h"
 #include "terminal.h"
@@ -29,7 +30,8 @@ constexpr double minuta = 60, godzina = 3600, dzien = 86400, rok = 365.25 * dzie
 
 INSTANTIATE_TEST_SUITE_P(
     OdSekundDoStuleci, CzasSlownie,
-    ::testing::Values(Czas{0, "0 s"}, Czas{0.9, "0 s"}, Czas{1, "1 s"}, Czas{59.9, "59 s"},
+    ::testing::Values(Czas{0, "mniej niz 1 s"}, Czas{0.9, "mniej niz 1 s"}, Czas{1, "1 s"},
+                      Czas{1.9, "1 s"}, Czas{59.9, "59 s"},
                       Czas{60, "1 min 00 s"}, Czas{3 * minuta + 5, "3 min 05 s"},
                       Czas{godzina - 1, "59 min 59 s"}, Czas{godzina, "1 godz. 00 min"},
                       Czas{2 * godzina + 7 * minuta + 30, "2 godz. 07 min"},
@@ -38,12 +40,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Czas{2 * rok, "2 lata"}, Czas{5 * rok, "5 lat"}, Czas{12 * rok, "12 lat"},
                       Czas{22 * rok, "22 lata"}, Czas{112 * rok, "112 lat"},
                       Czas{584.5 * rok, "584 lata"}, Czas{2e12 * rok, "ponad miliard lat"},
-                      Czas{-3, "0 s"}, Czas{std::numeric_limits<double>::infinity(), "ponad miliard lat"}));
+                      Czas{-3, "mniej niz 1 s"},
+                      Czas{std::numeric_limits<double>::quiet_NaN(), "mniej niz 1 s"},
+                      Czas{std::numeric_limits<double>::infinity(), "ponad miliard lat"}));
 
 TEST(LiniaPostepu, PokazujeProcentCzasIReszte) {
     EXPECT_EQ(linia_postepu(0.4219, 75, 3 * godzina + 2 * minuta),
               "Licze: 42.1%, uplynelo 1 min 15 s, zostalo okolo 3 godz. 02 min");
-    EXPECT_EQ(linia_postepu(0.99999, 1, 0), "Licze: 99.9%, uplynelo 1 s, zostalo okolo 0 s");
+}
+
+// A time under a second never reads "0 s"; under a second left is no "about".
+TEST(LiniaPostepu, PonizejSekundy) {
+    EXPECT_EQ(linia_postepu(0.99999, 2.5, 0), "Licze: 99.9%, uplynelo 2 s, zostalo mniej niz 1 s");
+    EXPECT_EQ(linia_postepu(0.8, 4, 0.999), "Licze: 80.0%, uplynelo 4 s, zostalo mniej niz 1 s");
+    EXPECT_EQ(linia_postepu(0.2, 0.6, 2.4), "Licze: 20.0%, uplynelo mniej niz 1 s, zostalo okolo 2 s");
 }
 
 // What the last line of a terminal shows once carriage returns have done their work.
