@@ -110,29 +110,6 @@ void BM_suma_jadra(benchmark::State& stan, long double x, const char* nazwa) {
     wymus_jadra(nullptr);
 }
 
-// The terms from 10^10 on, 1024 at a time, the two ways there are to get them
-// exactly: from the x87 unit, and emulated in integers.
-void BM_wyrazy_x87(benchmark::State& stan) {
-    const u64 a = 10'000'000'000;
-    const int f = forma(a).f;
-    std::vector<u64> v(1024);
-    for (auto _ : stan) {
-        benchmark::DoNotOptimize(wypelnij(v.data(), a, v.size(), f));
-        benchmark::ClobberMemory();
-    }
-}
-
-void BM_wyrazy_calkowite(benchmark::State& stan) {
-    const u64 a = 10'000'000'000;
-    std::vector<u64> v(1024);
-    for (auto _ : stan) {
-        for (u64 i = 0; i < v.size(); ++i) {
-            v[i] = wyraz_calkowity(a + i).m;
-        }
-        benchmark::ClobberMemory();
-    }
-}
-
 // The plain bottom-up extended loop, one chain of roundings per term.
 void BM_petla(benchmark::State& stan, long double x) {
     const auto n = static_cast<std::uint64_t>(x);
@@ -185,7 +162,6 @@ const std::vector<Para> pary = {
     {"petla/1e9", "suma_jadra/1e9_sse2", "speed-up with the SSE2 kernels, 1e9"},
     {"petla/4.2e9", "suma_jadra/4.2e9_sse2", "speed-up with the SSE2 kernels, 4.2e9"},
     {"petla/1e9", "suma_jadra/1e9_skalarne", "speed-up with the scalar kernels, 1e9"},
-    {"wyrazy_calkowite", "wyrazy_x87", "terms past 2^32: x87 unit over integer emulation"},
     {"suma_z_postepem/1e8+0.5", "suma/1e8+0.5", "cost of progress reports, fractional 1e8"},
     {"suma_z_postepem/1e9", "suma/1e9", "cost of progress reports, whole 1e9"},
 };
@@ -296,8 +272,6 @@ BENCHMARK_CAPTURE(BM_suma_jadra, 1e8_sse2, 1e8L, "sse2")->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_sse2, 1e9L, "sse2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_jadra, 4.2e9_sse2, 4.2e9L, "sse2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_skalarne, 1e9L, "skalarne")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_wyrazy_x87)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_wyrazy_calkowite)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e9, 1e9L)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_jeden_raport)->Unit(benchmark::kNanosecond);

@@ -24,12 +24,11 @@ Stale stale(int k, int f, int b) {
     Stale c;
     c.j = k - f;
     if (c.j >= 1) {  // for j = 0 (k = 0) the sums are exact: no rounding, no tie
-        const u64 h = u64{1} << (c.j - 1);
-        // q is half a unit of the extended sum's last place, 2^(k - 12); where
-        // that is below the terms' own last place (j < 12) it rounds nothing.
-        const u64 q = c.j >= 12 ? u64{1} << (c.j - 12) : 0;
-        c.gora = (u64{1} << c.j) - (h - q);
-        c.dol = (u64{1} << c.j) - 1 - (h + q);
+        // Where 2^(k-12) is below the terms' own last place (j < 12) q rounds
+        // nothing: Progi has it 0 there.
+        const Progi<u64> p(c.j);
+        c.w_gore = p.h + p.q;
+        c.w_dol = p.h - p.q - 1;
     }
     if (b > 0) {
         c.premia = u64{1} << (b - c.j);
@@ -38,7 +37,7 @@ Stale stale(int k, int f, int b) {
 }
 
 bool zastosuj(const Mapa& w, double& s, const Binada& b) {
-    if (!w.wazna) {
+    if (!w.gotowa) {
         return false;
     }
     const u64 m = w.remis ? ((b.m + w.P) & ~u64{1}) + w.R : b.m + w.P;

@@ -23,35 +23,35 @@ Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
     Mapa w;
     const Stale c = stale_formy(k, fm);
     if (c.j < 0) {
-        w.wazna = false;
+        w.gotowa = false;
         return w;
     }
     // The largest gain is the last term's; one at 2^53 or more leaves the binade
     // at once, and below that the kernels' sums of gains cannot overflow.
-    auto za_duzy = [&c](u64 v) { return ((v + c.gora) >> c.j) + c.premia >= dwa_do_53; };
+    auto za_duzy = [&c](u64 v) { return ((v + c.w_gore) >> c.j) + c.premia >= dwa_do_53; };
     if (fm.postac != Postac::z_x87) {
         if (za_duzy(wartosc(a + n - 1, fm).v)) {
-            w.wazna = false;
+            w.gotowa = false;
         } else {
-            jadra.ciag(w, CiagFormy(a, n, fm, c));
+            jadra.mapuj_ciag(w, CiagFormy(a, n, fm, c));
         }
         return w;
     }
     // Runs of the exact polynomial where it fits, else the x87 unit's terms.
     u64 v[bufor_x87];
-    while (n > 0 && w.wazna) {
+    while (n > 0 && w.gotowa) {
         const CiagWielomianu z(a, n, k, fm);
         u64 ile = z.n;
         if (z.stan() == CiagWielomianu::Stan::za_duzy) {
-            w.wazna = false;
+            w.gotowa = false;
         } else if (z.stan() == CiagWielomianu::Stan::gotowy) {
-            jadra.ciag(w, z);
+            jadra.mapuj_ciag(w, z);
         } else {
             ile = std::min(n, bufor_x87);
             if (!wypelnij(v, a, ile, fm.f, fm.u) || za_duzy(v[ile - 1])) {
-                w.wazna = false;
+                w.gotowa = false;
             } else {
-                jadra.bufor(w, v, ile, c);
+                jadra.mapuj_bufor(w, v, ile, c);
             }
         }
         a += ile;

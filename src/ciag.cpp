@@ -16,12 +16,12 @@ u64 CiagFormy::druga_roznica(u64 S) const {
     return ::druga_roznica(S, fm_);
 }
 
-void CiagFormy::kroki(Mapa& w, u64 od, u64 ile) const {
+void CiagFormy::po_kolei(Mapa& w, u64 od, u64 ile) const {
     ciag_skalarnie(w, a_ + od, ile, fm_, c_);
 }
 
 void ciag_skalarnie(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
-    while (n > 0 && w.wazna) {
+    while (n > 0 && w.gotowa) {
         const u64 ile = std::min(n, odcinek);
         for (u64 i = 0; i < ile; ++i) {
             const Wartosc x = wartosc(a + i, fm);
@@ -34,7 +34,7 @@ void ciag_skalarnie(Mapa& w, u64 a, u64 n, const Forma& fm, const Stale& c) {
 }
 
 void bufor_skalarnie(Mapa& w, const u64* v, u64 n, const Stale& c) {
-    while (n > 0 && w.wazna) {
+    while (n > 0 && w.gotowa) {
         const u64 ile = std::min(n, odcinek);
         for (u64 i = 0; i < ile; ++i) {
             dodaj_wyraz(w, v[i], false, c);

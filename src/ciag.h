@@ -12,7 +12,7 @@
 // A lane takes the terms i, i + S, i + 2S, ... of the run (i < S, S even).
 // It holds two sums: shifted right by j, plus premia, they bound the term's
 // gain (binada.h) from above and from below. After each term both grow by
-// krok, and krok grows by druga_roznica(S). Where the two bounds agree for
+// their first difference, and that grows by druga_roznica(S). Where the two bounds agree for
 // every term of a piece, that is the gain and the piece holds no tie; where
 // they differ, the piece takes the exact steps.
 class Ciag {
@@ -25,7 +25,7 @@ public:
     virtual Pas pas(u64 i, u64 S) const = 0;
     virtual u64 druga_roznica(u64 S) const = 0;
     // Adds the steps of the terms od .. od + ile - 1 of the run to w, one by one.
-    virtual void kroki(Mapa& w, u64 od, u64 ile) const = 0;
+    virtual void po_kolei(Mapa& w, u64 od, u64 ile) const = 0;
 };
 
 // The terms at a .. a + n - 1 of the forms dokladna and cwiartki (one form for
@@ -35,7 +35,7 @@ public:
     CiagFormy(u64 a, u64 n, const Forma& fm, const Stale& c);
     Pas pas(u64 i, u64 S) const override;
     u64 druga_roznica(u64 S) const override;
-    void kroki(Mapa& w, u64 od, u64 ile) const override;
+    void po_kolei(Mapa& w, u64 od, u64 ile) const override;
 
 private:
     u64 a_;

@@ -23,7 +23,7 @@ static_assert((u64{1} << (K_najwiekszy + 1 - 124)) + 4 < (u64{1} << (128 - 124))
 // The window's check below takes 2^(K-8).
 constexpr int K_najmniejszy = 8;
 
-// The bound E after i steps of a lane (see the top of wielomian.h).
+// The bound E after i steps of a lane (see the top of ciag_wielomianu.h).
 u64 blad(u64 i) {
     return 1 + i + i * (i - 1) / 2;
 }
@@ -46,31 +46,29 @@ CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), 
         a + std::min(ile, najdluzszy) >= (u64{1} << (62 - F)) || K_ < K_najmniejszy || K_ > K_najwiekszy) {
         return;
     }
-    B0_ = (a << F) + fm.u.ph;
-    // eps = 3 * 2^f in units 2^-2F, rounded up; more than 2.25 * 2^f also where
-    // that is below one unit.
+    B0_ = Wielomian(fm.u).B(a);
+    // eps in units 2^-2F, from the x87 terms' last place 2^f.
     const int e = fm.f + 2 * F;
     if (e > K_ - 8) {
         return;  // the terms' own last place is too coarse for the thresholds
     }
-    const U128 eps = e >= 0 ? razy(potega(e), 3) : u128(e == -1 ? 2 : 1);
-    // q rounded up to a unit: only widens the thresholds' window.
-    const U128 h = potega(K_ - 1), q = potega(std::max(0, K_ - 12));
-    if (!mniejsze(dodaj(q, eps), potega(K_ - 8))) {
+    const Progi<U128> p(K_);
+    const U128 q = std::max(p.q, U128(1));  // rounded up to a unit: only widens the window
+    const U128 szerokosc_eps = eps<U128>(e);
+    if (!(q + szerokosc_eps < potega<U128>(K_ - 8))) {
         return;  // a window this wide would flag most pieces
     }
-    const U128 c_dol = odejmij(odejmij(h, q), eps);       // 2^k - h - q - eps
-    const U128 c_gora = dodaj(dodaj(h, q), eps);          // 2^k - h + q + eps
-    const U128 t0 = odejmij(razy(mnoz(B0_, B0_), 3), w_lewo(mnoz(B0_, 2), F));
-    const U128 w_dol = dodaj(t0, c_dol);
-    const U128 Q = w_prawo(w_dol, K_);
-    if (Q.hi != 0 || Q.lo >= dwa_do_53) {
+    const U128 dolny = p.h - q - szerokosc_eps;  // G-: T + h - q - eps
+    const U128 gorny = p.h + q + szerokosc_eps;  // G+: T + h + q + eps
+    const U128 w_dol = Wielomian(fm.u).T<U128>(a) + dolny;
+    const U128 Q = w_dol >> K_;
+    if (Q.starsze() != 0 || Q.mlodsze() >= dwa_do_53) {
         stan_ = Stan::za_duzy;
         return;
     }
-    premia = Q.lo;
-    rho_dol_ = dolne(w_dol, K_);
-    rho_gora_ = dodaj(rho_dol_, odejmij(c_gora, c_dol));
+    premia = Q.mlodsze();
+    rho_dolny_ = reszta(w_dol, K_);
+    rho_gorny_ = rho_dolny_ + (gorny - dolny);
     for (u64 dlugosc_ = std::min(ile, najdluzszy); dlugosc_ >= najkrotszy_ciag; dlugosc_ /= 2) {
         if (przygotuj(dlugosc_)) {
             return;
@@ -80,14 +78,14 @@ CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), 
 
 bool CiagWielomianu::przygotuj(u64 ile) {
     // The widest lane value, at the last term, and the largest gain.
-    const U128 najwiekszy = dodaj(rho_gora_, roznica(ile - 1));
-    if (mniejsze(u128(dwa_do_53 - 1 - premia), w_prawo(najwiekszy, K_))) {
+    const U128 najwiekszy = rho_gorny_ + przyrost(ile - 1);
+    if (U128(dwa_do_53 - 1 - premia) < (najwiekszy >> K_)) {
         stan_ = Stan::za_duzy;
         return true;
     }
     // A shift is at most 63: where the values stay far below 2^K (the gain
     // barely grows), more low bits go than their width needs.
-    const int sh = std::max({0, dlugosc(najwiekszy) - szerokosc, K_ - 63});
+    const int sh = std::max({0, bity(najwiekszy) - szerokosc, K_ - 63});
     const int J = K_ - sh;
     // The lanes of the vector kernels step by 2 at least.
     const u64 E = sh == 0 ? 0 : blad(krokow(ile, 0, 2));
@@ -101,34 +99,26 @@ bool CiagWielomianu::przygotuj(u64 ile) {
     return true;
 }
 
-U128 CiagWielomianu::roznica(u64 d) const {
-    // 6 B0 d 2^F + (3d^2 - 2d) 2^2F: d < 2^16, B0 < 2^62.
-    const int F = fm_.u.F;
-    const U128 liniowa = w_lewo(razy(mnoz(B0_, d), 6), F);
-    const U128 kwadratowa = w_lewo(u128(3 * d * d - 2 * d), 2 * F);
-    return dodaj(liniowa, kwadratowa);
-}
-
 Pas CiagWielomianu::pas(u64 i, u64 S) const {
-    const U128 r = roznica(i);
+    const U128 r = przyrost(i);
     const u64 E = sh_ == 0 ? 0 : blad(krokow(n, i, S));
     Pas p;
-    p.dol = w_prawo(dodaj(rho_dol_, r), sh_).lo;
-    p.gora = w_prawo(dodaj(rho_gora_, r), sh_).lo + E;
-    p.krok = w_prawo(odejmij(roznica(i + S), r), sh_).lo;
+    p.dolny = ((rho_dolny_ + r) >> sh_).mlodsze();
+    p.gorny = ((rho_gorny_ + r) >> sh_).mlodsze() + E;
+    p.roznica = ((przyrost(i + S) - r) >> sh_).mlodsze();
     return p;
 }
 
 u64 CiagWielomianu::druga_roznica(u64 S) const {
-    return w_prawo(w_lewo(u128(6 * S * S), 2 * fm_.u.F), sh_).lo;
+    return ((U128(6 * S * S) << (2 * fm_.u.F)) >> sh_).mlodsze();
 }
 
-void CiagWielomianu::kroki(Mapa& w, u64 od, u64 ile) const {
+void CiagWielomianu::po_kolei(Mapa& w, u64 od, u64 ile) const {
     u64 v[odcinek];
-    while (ile > 0 && w.wazna) {
+    while (ile > 0 && w.gotowa) {
         const u64 ten = std::min(ile, odcinek);
         if (!wypelnij(v, a_ + od, ten, fm_.f, fm_.u)) {
-            w.wazna = false;
+            w.gotowa = false;
             return;
         }
         bufor_skalarnie(w, v, ten, x87_);

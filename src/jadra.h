@@ -23,10 +23,10 @@ struct Jadra {
     double przyspieszenie;
     // Whether this processor has the instructions.
     bool (*dostepne)();
-    // Adds the steps of the run z.
-    void (*ciag)(Mapa& w, const Ciag& z);
+    // Adds the steps of the run z to the map w.
+    void (*mapuj_ciag)(Mapa& w, const Ciag& z);
     // Adds the steps of the n terms given by v (the form z_x87: r = 0).
-    void (*bufor)(Mapa& w, const u64* v, u64 n, const Stale& c);
+    void (*mapuj_bufor)(Mapa& w, const u64* v, u64 n, const Stale& c);
 };
 
 // Plain integer steps: every processor.

@@ -25,6 +25,6 @@ bool jest() {
 
 } // namespace
 
-const Jadra jadra_avx512 = {"avx512", 58, jest, avx512::ciag, avx512::bufor};
+const Jadra jadra_avx512 = {"avx512", 58, jest, avx512::mapuj_ciag, avx512::mapuj_bufor};
 
 #endif

@@ -6,10 +6,10 @@ bool zawsze() {
     return true;
 }
 
-void ciag(Mapa& w, const Ciag& z) {
-    z.kroki(w, 0, z.n);
+void mapuj_ciag(Mapa& w, const Ciag& z) {
+    z.po_kolei(w, 0, z.n);
 }
 
 } // namespace
 
-const Jadra jadra_skalarne = {"skalarne", 4.8, zawsze, ciag, bufor_skalarnie};
+const Jadra jadra_skalarne = {"skalarne", 4.8, zawsze, mapuj_ciag, bufor_skalarnie};

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "binada.h"
+#include "szukaj.h"
 #include "wielomian.h"
 
 namespace {
@@ -14,21 +15,6 @@ namespace {
 // times that, and at least 2^-16, far above the estimate's own error.
 double margines(u64 n) {
     return std::max(0x1p-16, std::ldexp(static_cast<double>(n), -48));
-}
-
-// The first c in [a, koniec] at which the sum before term c, s plus the terms
-// from a0 to c - 1 (x0 the argument at a0), reaches granica; koniec if none
-// does.
-u64 pierwszy_od(double s, double x0, u64 a0, u64 a, u64 koniec, double granica) {
-    while (a < koniec) {
-        const u64 srodek = a + (koniec - a) / 2;
-        if (s + suma_przyblizona(x0, static_cast<double>(srodek - a0)) >= granica) {
-            koniec = srodek;
-        } else {
-            a = srodek + 1;
-        }
-    }
-    return koniec;
 }
 
 } // namespace
@@ -48,8 +34,13 @@ std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u) {
     for (int k = rozloz(s, u.F == 0).k; a < koniec; ++k) {
         // The binade k ends where the sum reaches 2^(53 + k).
         const double granica = std::ldexp(1.0, 53 + k);
-        const u64 przed = pierwszy_od(s, x0, a0, a, koniec, granica * (1 - m));
-        const u64 po = pierwszy_od(s, x0, a0, przed, koniec, granica * (1 + m));
+        // The first term c from which the sum before it, s plus the terms from
+        // a0 to c - 1, reaches g.
+        auto siega = [&](double g) {
+            return [&, g](u64 c) { return s + suma_przyblizona(x0, static_cast<double>(c - a0)) >= g; };
+        };
+        const u64 przed = pierwszy(a, koniec, siega(granica * (1 - m)));
+        const u64 po = pierwszy(przed, koniec, siega(granica * (1 + m)));
         // The terms up to przed - 2 leave the sum below the margin; from term
         // przed - 1 on it may cross, and from term po on it has crossed.
         const u64 brzeg = std::max(a, przed == koniec ? koniec : przed - 1);

@@ -2,37 +2,33 @@
 
 #include <cstdint>
 
-#include "binada.h"
-#include "dlugie.h"
 #include "raport.h"
-#include "wyrazy.h"
+#include "ulamek.h"
 
 // Far up the series, plateau by plateau.
 //
 // Inside a binade of the partial sum, m * 2^k, a step depends on its term t
-// alone (binada.h). With h = 2^(k-1), q = 2^(k-12):
-//   gora(t) = floor((t + h + q) / 2^k)       the gain rounded up,
-//   L(t)    = (t + h + q) mod 2^k
-// and the step ties where L(t) <= 2q. A step without a tie adds gora to m;
-// one with a tie adds gora and clears bit 0 of m, so that every further tie
-// at the same gora adds gora & ~1 to an even m. Both change only where t
+// alone (binada.h): it gains floor((t + h + q) / 2^k), a tie counted up, and
+// ties where (t + h + q) mod 2^k <= 2q. A step without a tie adds its gain to
+// m; one with a tie adds it and clears bit 0 of m, so that every further tie
+// of the same gain g adds g & ~1 to an even m. Both change only where t
 // crosses a level (g + 1/2) * 2^k - q or + q. Far up, the terms grow slowly
 // against 2^k: from about 1e10 on thousands, and from 1e12 on millions of
 // consecutive terms lie between two levels and act alike. Such a run, a
 // plateau, is applied to m at once: L steps of gain g add L * g; no matter
 // how long it is, it costs a few exact evaluations of the polynomial.
 //
-// Where a plateau ends. The x87 unit's term t lies within 2.25 of its last
-// places of the exact T = 3x^2 - 2x (ciag_wielomianu.h), and T grows strictly with
-// x. So every argument whose T lies at least eps = 3 last places inside a
-// plateau's bounds is in the plateau, whatever the x87 unit's roundings did.
-// The first argument past the bound less eps follows from T alone: a root of
-// the quadratic in doubles for a guess, then settled with T in exact
-// integers (192 bits: T reaches 3 * 2^128 near 2^64). Only the arguments
-// whose T lies within eps of a level, none or a few per level, take the x87
-// unit's own term, which decides their step exactly. Nothing relies on the
-// order of the x87 unit's terms (from about 2^63.8 on, where (x * x) * 3
-// rounds alike for x and x + 1, some of them stand still for a step).
+// Where a plateau ends. The x87 unit's term t lies within eps of the exact
+// T = 3x^2 - 2x (wielomian.h), and T grows strictly with x. So every argument
+// whose T lies at least eps inside a plateau's bounds is in the plateau,
+// whatever the x87 unit's roundings did. The first argument past the bound
+// less eps follows from T alone: a root of the quadratic in doubles for a
+// guess, then settled with T in exact integers (192 bits: T reaches 3 * 2^128
+// near 2^64). Only the arguments whose T lies within eps of a level, none or
+// a few per level, take the x87 unit's own term, which decides their step
+// exactly. Nothing relies on the order of the x87 unit's terms (from about
+// 2^63.8 on, where (x * x) * 3 rounds alike for x and x + 1, some of them
+// stand still for a step). The walk itself is marsz.h.
 //
 // Where the sum leaves its binade: the step after which m would reach 2^53
 // is a plain step, and the sum is taken apart anew.
@@ -58,12 +54,3 @@ inline u64 ostatni_plaskowyzow(const Ulamek& u) {
 // progress to postep now and then: (plateaus and plain steps taken, budzet),
 // never more than budzet, and (budzet, budzet) at the end.
 double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& postep = {}, u64 budzet = 0);
-
-// The exact term T * 2^2F of the argument a + ph * 2^-F (a * 2^F + ph below
-// 2^64).
-U192 dokladny_wyraz(u64 a, const Ulamek& u);
-
-// The number d of the terms from a on, at most ile, whose exact value
-// T * 2^2F is at most V: the first term above V is the one at a + d (d = ile:
-// none of them is). Needs T(a) <= V.
-u64 ile_nie_wiecej(u64 a, u64 ile, const Ulamek& u, U192 V);

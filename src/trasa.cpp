@@ -5,6 +5,7 @@
 
 #include "bloki.h"
 #include "plaskowyz.h"
+#include "szukaj.h"
 #include "wielomian.h"
 
 namespace {
@@ -18,21 +19,6 @@ constexpr double krokow_na_plaskowyz = 4;
 constexpr u64 poczatek_ulamkowych = 4096;
 
 bool bloki_wymuszone = false;
-
-// The first d in [lo, hi] for which spelnia(d) holds, for a property that
-// once true stays true; hi if none before it does.
-template <class Wlasnosc>
-u64 pierwszy(u64 lo, u64 hi, Wlasnosc spelnia) {
-    while (lo < hi) {
-        const u64 srodek = lo + (hi - lo) / 2;
-        if (spelnia(srodek)) {
-            hi = srodek;
-        } else {
-            lo = srodek + 1;
-        }
-    }
-    return hi;
-}
 
 double ulamek(const Ulamek& u) {
     return std::ldexp(static_cast<double>(u.ph), -u.F);

@@ -1,16 +1,112 @@
 #pragma once
 
-// The polynomial of the series, T(x) = 3x^2 - 2x, and the sums of its terms.
+#include <cstdint>
 
-// Estimates in doubles, for what only chooses a way or weighs progress (they
-// decide no bit): T(x), and the sum of the m terms at x, x + 1, ...,
-// x + m - 1, written as m T(x) + (6x - 2) m(m - 1)/2 + 3 m(m - 1)(2m - 1)/6,
-// all parts positive, so that nothing cancels even where the sum is small
-// against T(x) (the sums of the last few terms of a binade).
+#include "dlugie.h"
+#include "ulamek.h"
+
+// The polynomial of the series, T(x) = 3x^2 - 2x: exact at the arguments of
+// one series, the bound on how far the x87 unit's rounded terms stray from
+// it, and estimates in doubles. Every other unit takes T from here.
+//
+// Exact. An argument a + ph * 2^-F is B * 2^-F with B = a * 2^F + ph, so its
+// term in units 2^-2F is the whole number
+//   T * 2^2F = 3B^2 - 2B * 2^F = B (3B - 2^(F+1)),
+// below 3 * 2^124 while B < 2^62 (128 bits hold it, and levels a few units
+// 2^K above it up to 2^K = 2^124) and below 3 * 2^128 for every B below 2^64
+// (192 bits). Over d terms from B0 it grows by
+//   6 B0 d 2^F + (3d^2 - 2d) 2^2F,
+// far less than T itself.
+//
+// The x87 unit's term. Let b be an argument (b >= 2) and t its term as the x87
+// unit rounds it, 2^f its last place (2^63 <= t / 2^f < 2^64).
+//   1. x = b * b rounds to 64 bits: off by at most half its last place. As
+//      3x >= 2x + 2b (b >= 2), x is at most t / 2: the error is at most 2^f / 4,
+//      and three times that after the factor 3.
+//   2. y = x * 3 rounds: y is below 2t, the error at most 2^f.
+//   3. y - 2b rounds: at most 2^f / 2.
+// So |t - T| <= (3/4 + 1 + 1/2) * 2^f = 2.25 * 2^f < eps = 3 * 2^f. Every way
+// that follows T instead of the x87 unit's terms (the polynomial runs of the
+// blocks, the plateaus) leaves a margin of eps around each threshold and takes
+// the x87 unit's own term for any term within it.
+//
+// Every T, and every x87 term, is a whole number of units 2^-2F: b * b is
+// B^2 units, and rounding to 64 bits only clears low bits.
+
+// The last places of the x87 unit's term that bound how far it lies from T:
+// 3 * 2^e units for a term whose last place is 2^e units, rounded up to a
+// whole unit (so at least 1, where that last place is below a unit).
+template <class N>
+constexpr N eps(int e) {
+    return e >= 0 ? 3 * potega<N>(e) : N(e == -1 ? 2 : 1);
+}
+
+// eps for every term below V (in units): such a term, rounded up at most to
+// the next power of two, has its last place at most 2^(bits of V - 63).
+template <class N>
+constexpr N eps_ponizej(N V) {
+    return eps<N>(bity(V) - 63);
+}
+
+// T(B0 + d 2^F) - T(B0) in units 2^-2F, for B0 + d 2^F below 2^62 and d below
+// 2^20: 6 B0 d 2^F + (3d^2 - 2d) 2^2F.
+inline U128 przyrost_dokladny(u64 B0, int F, u64 d) {
+    return (6 * mnoz(B0, d) << F) + (U128(3 * d * d - 2 * d) << (2 * F));
+}
+
+// The polynomial at the arguments a + ph * 2^-F of one series.
+class Wielomian {
+public:
+    explicit Wielomian(const Ulamek& u);
+
+    // a * 2^F + ph.
+    u64 B(u64 a) const { return (a << u_.F) + u_.ph; }
+
+    // T at a in units 2^-2F, in N bits: U128 for B below 2^62, U192 for any.
+    template <class N>
+    N T(u64 a) const {
+        // The second factor is positive (the argument is at least 1) and
+        // below 3 * 2^64; for B below 2^62 it fits 64 bits.
+        const u64 b = B(a);
+        const U128 czynnik = mnoz(b, 3) - (U128(2) << u_.F);
+        const N mlodsza = N(mnoz(b, czynnik.mlodsze()));
+        return czynnik.starsze() == 0 ? mlodsza : mlodsza + (N(mnoz(b, czynnik.starsze())) << 64);
+    }
+
+    // How many terms from a on, at most ile, have T at most V, given T(a) =
+    // Ta <= V: the first term above V is the one at a + d (d = ile: none of
+    // them is). Where d < ile, za is T at a + d. A guess in doubles (the
+    // quadratic's root), settled by the exact T, galloping out from the guess
+    // and halving, as T grows with the argument.
+    template <class N>
+    u64 ile_nie_wiecej(u64 a, u64 ile, N V, N Ta, N& za) const;
+
+    // The argument a, roughly.
+    double x(u64 a) const { return static_cast<double>(a) + phi_; }
+
+private:
+    Ulamek u_;
+    double phi_;    // ph * 2^-F, roughly
+    double skala_;  // 2^-2F
+};
+
+extern template u64 Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128, U128&) const;
+extern template u64 Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192, U192&) const;
+
+// Estimates in doubles, for what only chooses a way, weighs progress or makes
+// a first guess (they decide no bit).
+
+// T(x).
 inline double wyraz_przyblizony(double x) {
     return 3 * x * x - 2 * x;
 }
 
+// The sum of the m terms at x, x + 1, ..., x + m - 1, written as
+// m T(x) + (6x - 2) m(m - 1)/2 + 3 m(m - 1)(2m - 1)/6, all parts positive, so
+// that nothing cancels even where the sum is small against T(x).
 inline double suma_przyblizona(double x, double m) {
     return m * wyraz_przyblizony(x) + (6 * x - 2) * (m * (m - 1) / 2) + m * (m - 1) * (2 * m - 1) / 2;
 }
+
+// The d >= 0 with T(x + d) - T(x) = D (D >= 0): the root of 3d^2 + (6x - 2)d = D.
+double przyrost_odwrotny(double x, double D);

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "dlugie.h"
 #include "krok.h"
+#include "szukaj.h"
 
 // ---- Quarters: 2.4e9 < a < 2^32 ----------------------------------------------------
 //
@@ -30,9 +30,10 @@
 // even r = 0), so in quarters nothing changes where 3x starts to round. Each
 // is a quadratic in a over the arguments of one parity but for the last one's
 // mask, so a kernel lane that steps by an even S follows one of them with a
-// second-order recurrence. The mask costs nothing there: with j >= 13 gora
-// is even and dol odd, so (Z & ~1) + gora = (Z + gora) & ~1 and
-// (Z & ~1) + dol = (Z + dol - 1) | 1, and the gains shift right by j >= 1,
+// second-order recurrence. The mask costs nothing there: with j >= 13 the
+// constant h + q is even and h - q - 1 odd (binada.h), so
+// (Z & ~1) + (h + q) = (Z + h + q) & ~1 and
+// (Z & ~1) + (h - q - 1) = (Z + h - q - 2) | 1, and the gains shift right by j >= 1,
 // which drops bit 0 anyway. Only the lanes' offsets tell the three apart.
 
 namespace {
@@ -44,23 +45,12 @@ constexpr u64 cwiartka(u64 a, int c) {
     return 3 * (x >> 2) + static_cast<u64>(reszta / 4);
 }
 
-// The first argument from which odd arguments have t >= 2^65, that is
-// Z = (T + 3) / 4 > 2^63 (then (T + 1) / 4, the number of quarters before
-// rounding, lies between 2^63 - 1/2 and above).
-constexpr u64 pierwszy_parzysty() {
-    u64 lo = ostatni_caly + 1, hi = dwa_do_32 - 1;
-    while (lo < hi) {
-        const u64 mid = lo + (hi - lo) / 2;
-        if (cwiartka(mid | 1, 3) > (u64{1} << 63)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
-}
-
-constexpr u64 prog_parzystych = pierwszy_parzysty();
+// The first argument from which odd arguments round their terms to an even
+// number of quarters: where t >= 2^65, that is Z = (T + 3) / 4 > 2^63 (then
+// (T + 1) / 4, the number of quarters before rounding, lies between
+// 2^63 - 1/2 and above).
+constexpr u64 poczatek_parzystych_cwiartek =
+    pierwszy(ostatni_caly + 1, dwa_do_32 - 1, [](u64 a) { return cwiartka(a | 1, 3) > (u64{1} << 63); });
 
 u64 wyraz_dokladny(u64 a) {
     return 3 * a * a - 2 * a;  // exact: below 2^64 up to ostatni_dokladny
@@ -82,7 +72,7 @@ Forma forma(u64 a, const Ulamek& u) {
         return {Postac::dokladna, false, 0, u};
     }
     if (a < dwa_do_32) {
-        return {Postac::cwiartki, a >= prog_parzystych, 2, u};
+        return {Postac::cwiartki, a >= poczatek_parzystych_cwiartek, 2, u};
     }
     return {Postac::z_x87, false, skala_x87(static_cast<long double>(a)), u};
 }
@@ -91,27 +81,19 @@ u64 nastepna_forma(u64 a, const Ulamek& u) {
     if (u.F == 0 && a <= ostatni_caly) {
         return ostatni_caly + 1;
     }
-    if (u.F == 0 && a < prog_parzystych) {
-        return prog_parzystych;
+    if (u.F == 0 && a < poczatek_parzystych_cwiartek) {
+        return poczatek_parzystych_cwiartek;
     }
     if (u.F == 0 && a < dwa_do_32) {
         return dwa_do_32;
     }
     // The terms grow with a, so the next scale starts where they reach 2^(64 + f).
     const long double granica = std::ldexp(1.0L, 64 + skala_x87(argument(a, u)));
-    u64 lo = a + 1, hi = u.F == 0 ? ~u64{0} : (~u64{0} >> u.F);
-    if (wyraz(argument(hi, u)) < granica) {
+    const u64 ostatni = u.F == 0 ? ~u64{0} : (~u64{0} >> u.F);
+    if (wyraz(argument(ostatni, u)) < granica) {
         return 0;
     }
-    while (lo < hi) {
-        const u64 mid = lo + (hi - lo) / 2;
-        if (wyraz(argument(mid, u)) >= granica) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
+    return pierwszy(a + 1, ostatni, [&](u64 b) { return wyraz(argument(b, u)) >= granica; });
 }
 
 Stale stale_formy(int k, const Forma& fm) {
@@ -119,14 +101,14 @@ Stale stale_formy(int k, const Forma& fm) {
     brak.j = -1;
     switch (fm.postac) {
     case Postac::dokladna:
-        // t + gora below 2^64 (see ostatni_caly).
+        // t + h + q below 2^64 (see ostatni_caly).
         return k >= 0 && k <= k_calych ? stale(k, 0, 0) : brak;
     case Postac::cwiartki:
-        // gora even and dol odd, for the lanes of Pas; v + gora below 2^64
+        // h + q even and h - q - 1 odd, for the lanes of Pas; v + h + q below 2^64
         // (v < 0.75 * 2^64).
         return k - 2 >= 13 && k - 2 <= 61 ? stale(k, 2, 0) : brak;
     case Postac::z_x87:
-        // v < 2^63 and gora < 2^j: their sum stays below 2^64.
+        // v < 2^63 and h + q < 2^j: their sum stays below 2^64.
         return k - fm.f >= 12 && k - fm.f <= 63 ? stale(k, fm.f, 63) : brak;
     }
     return brak;
@@ -151,25 +133,25 @@ Pas pas(u64 a, u64 S, const Forma& fm, const Stale& c) {
     const u64 wzrost = 6 * S * a + 3 * S * S - 2 * S;
     if (fm.postac == Postac::dokladna) {
         const u64 v = wyraz_dokladny(a);
-        p.gora = v + c.gora;
-        p.dol = v + c.dol;
-        p.krok = wzrost;
+        p.gorny = v + c.w_gore;
+        p.dolny = v + c.w_dol;
+        p.roznica = wzrost;
         return p;
     }
-    p.krok = wzrost / 4;
+    p.roznica = wzrost / 4;
     if ((a & 1) == 0) {
         const u64 v = cwiartka(a, 0);
-        p.gora = v + c.gora;
-        p.dol = v + c.dol;
+        p.gorny = v + c.w_gore;
+        p.dolny = v + c.w_dol;
     } else if (!fm.parzyste) {
         const u64 v = cwiartka(a, -1);
-        p.gora = v + c.gora;
-        p.dol = v + c.dol + 1;  // r != 0
+        p.gorny = v + c.w_gore;
+        p.dolny = v + c.w_dol + 1;  // r != 0
     } else {
         // v = Z & ~1 with r = 0; the mask drops out of the gains (see above).
         const u64 z = cwiartka(a, 3);
-        p.gora = z + c.gora;
-        p.dol = z + c.dol - 1;
+        p.gorny = z + c.w_gore;
+        p.dolny = z + c.w_dol - 1;
     }
     return p;
 }
@@ -209,49 +191,27 @@ bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
     return (lub >> 63) == 0;
 }
 
-// ---- The term in integers alone ---------------------------------------------------
-
-namespace {
-
-// x * 2^e (x whole, e >= 0) rounded to 64 significant bits, to nearest, ties to even.
-Wyraz zaokraglij(U128 x, int e) {
-    const int n = dlugosc(x);
-    if (n + e <= 64) {
-        return {x.lo << e, 0};  // below 2^64: exact
-    }
-    if (n <= 64) {
-        return {x.lo << (64 - n), e - (64 - n)};  // exact, normalized
-    }
-    const int s = n - 64;
-    u64 m = w_prawo(x, s).lo;
-    const U128 reszta = dolne(x, s);
-    const U128 polowa = w_lewo(U128{0, 1}, s - 1);
-    if (mniejsze(polowa, reszta) || (!mniejsze(reszta, polowa) && (m & 1) != 0)) {
-        if (++m == 0) {  // carried into 2^64
-            return {u64{1} << 63, e + s + 1};
+template <class N>
+bool wyraz_x87_w_jednostkach(u64 a, const Ulamek& u, N& t) {
+    int e = 0;
+    const long double czesc = std::frexp(wyraz(argument(a, u)), &e);
+    const auto M = static_cast<u64>(std::ldexp(czesc, 64));  // the 64-bit significand, exactly
+    const int s = e - 64 + 2 * u.F;                          // t * 2^2F = M * 2^s
+    if (s >= 0) {
+        if (s + 64 > N::bitow) {
+            return false;
         }
+        t = N(M) << s;
+        return true;
     }
-    return {m, e + s};
+    // A whole number of units: M's low -s bits are clear. Should they not be,
+    // the plateaus take the plain step.
+    if (s <= -64 || (M & ((u64{1} << -s) - 1)) != 0) {
+        return false;
+    }
+    t = N(M >> -s);
+    return true;
 }
 
-} // namespace
-
-Wyraz wyraz_calkowity(u64 a) {
-    // a * a
-    const Wyraz kwadrat = zaokraglij(mnoz(a, a), 0);
-    // (a * a) * 3
-    const Wyraz iloczyn = zaokraglij(mnoz(kwadrat.m, 3), kwadrat.f);
-    // ... - (a + a): a + a is exact; the difference is positive. Aligned at the
-    // product's scale while that fits 124 bits; above, the bits of a + a below
-    // the scale 2^e0 only tell that something is there (a sticky bit, one place
-    // below the rest), which is all that rounding to 64 bits can see of them.
-    const U128 dwa_a{a >> 63, a << 1};
-    if (iloczyn.f <= 60) {
-        return zaokraglij(odejmij(w_lewo(U128{0, iloczyn.m}, iloczyn.f), dwa_a), 0);
-    }
-    const int e0 = iloczyn.f - 60;
-    const U128 y = w_lewo(U128{0, iloczyn.m}, 60);
-    const bool lepki = dolne(dwa_a, e0).lo != 0 || dolne(dwa_a, e0).hi != 0;
-    const U128 roznica = odejmij(w_lewo(odejmij(y, w_prawo(dwa_a, e0)), 1), U128{0, lepki ? u64{1} : 0});
-    return zaokraglij(roznica, e0 - 1);
-}
+template bool wyraz_x87_w_jednostkach<U128>(u64, const Ulamek&, U128&);
+template bool wyraz_x87_w_jednostkach<U192>(u64, const Ulamek&, U192&);

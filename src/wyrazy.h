@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "binada.h"
+#include "dlugie.h"
 #include "ulamek.h"
 
 // The terms (a * a) * 3 - (a + a) of whole arguments as integers, exactly as the
@@ -71,13 +72,13 @@ Wartosc wartosc(u64 a, const Forma& fm);
 
 // One lane of a kernel: the terms a, a + S, a + 2S, ... (S even) of a block of
 // the form dokladna or cwiartki, as sums that grow by a second-order
-// recurrence: gora >> j and dol >> j are the step's gains rounded up and down
-// (binada.h), krok is the sums' next growth, and each growth adds
-// druga_roznica(S) to krok.
+// recurrence: gorny >> j and dolny >> j are the step's gains rounded up and
+// down (binada.h), roznica is the sums' next growth, and each growth adds
+// druga_roznica(S) to roznica.
 struct Pas {
-    u64 gora = 0;
-    u64 dol = 0;
-    u64 krok = 0;
+    u64 gorny = 0;
+    u64 dolny = 0;
+    u64 roznica = 0;
 };
 Pas pas(u64 a, u64 S, const Forma& fm, const Stale& c);
 u64 druga_roznica(u64 S, const Forma& fm);
@@ -87,13 +88,10 @@ u64 druga_roznica(u64 S, const Forma& fm);
 // that form.
 bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u = {});
 
-// The term at a (1 <= a < 2^64) as m * 2^f, m < 2^64 (f = 0 below 2^64,
-// otherwise 2^63 <= m), computed in integers alone: each operation exact in
-// 128 bits, then rounded to 64 significant bits, to nearest, ties to even.
-// The reference that the forms above are checked against, and the integer
-// alternative to the x87 unit for large arguments.
-struct Wyraz {
-    u64 m = 0;
-    int f = 0;
-};
-Wyraz wyraz_calkowity(u64 a);
+// The x87 unit's term at a + u in units 2^-2F, in N bits (U128, U192): a
+// whole number (wielomian.h). False where N cannot hold it.
+template <class N>
+bool wyraz_x87_w_jednostkach(u64 a, const Ulamek& u, N& t);
+
+extern template bool wyraz_x87_w_jednostkach<U128>(u64, const Ulamek&, U128&);
+extern template bool wyraz_x87_w_jednostkach<U192>(u64, const Ulamek&, U192&);

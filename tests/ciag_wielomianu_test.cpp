@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dlugie.h"
+#include "duze.h"
 #include "jadra.h"
 #include "krok.h"
 #include "petla_wzorcowa.h"
@@ -27,21 +27,6 @@ struct Obszar {
     u64 od;     // the first argument searched
     Ulamek u;   // the arguments' fraction
 };
-
-// T * 2^2F of the argument a + ph * 2^-F (a * 2^F + ph below 2^62).
-U128 dokladny(u64 a, const Ulamek& u) {
-    const u64 B = (a << u.F) + u.ph;
-    return odejmij(razy(mnoz(B, B), 3), w_lewo(mnoz(B, 2), u.F));
-}
-
-// The term as the x87 unit rounds it, times 2^(2F + skala), a whole number
-// where skala makes it one.
-U128 z_x87(u64 a, const Ulamek& u, int skala) {
-    int e = 0;
-    const long double m = std::frexp(wyraz(argument(a, u)), &e);
-    const auto calkowita = static_cast<u64>(std::ldexp(m, 64));
-    return w_lewo(u128(calkowita), e - 64 + 2 * u.F + skala);
-}
 
 u64 bity(double v) {
     return std::bit_cast<u64>(v);
@@ -71,18 +56,18 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
         const int e = f + 2 * o.u.F;
         const int skala = std::max(0, -e);
         const int K = k + 2 * o.u.F + skala;
-        const U128 h = potega(K - 1), q = potega(K - 12);
-        const U128 brzegi[] = {odejmij(h, q), dodaj(h, q)};
-        const U128 blisko = razy(potega(std::max(0, e) + skala), 4);
+        const Duza h = Duza::potega(K - 1), q = Duza::potega(K - 12);
+        const Duza brzegi[] = {h - q, h + q};
+        const Duza blisko = Duza::potega(std::max(0, e) + skala + 2);
         std::vector<u64> trafienia;
         for (u64 a = o.od; a < o.od + (u64{1} << 22) && trafienia.size() < 24; ++a) {
-            const U128 L = dolne(w_lewo(dokladny(a, o.u), skala), K);
-            for (const U128& b : brzegi) {
-                const U128 odleglosc = mniejsze(L, b) ? odejmij(b, L) : odejmij(L, b);
-                if (!mniejsze(blisko, odleglosc)) {
+            const Duza L = wyraz_dokladnie(a, o.u.ph, o.u.F).w_lewo(skala).modulo(K);
+            for (const Duza& b : brzegi) {
+                const Duza odleglosc = L < b ? b - L : L - b;
+                if (odleglosc <= blisko) {
                     trafienia.push_back(a);
-                    const U128 Lt = dolne(z_x87(a, o.u, skala), K);
-                    przeciecia += mniejsze(L, b) != mniejsze(Lt, b) || mniejsze(b, L) != mniejsze(b, Lt);
+                    const Duza Lt = wyraz_x87_dokladnie(argument(a, o.u), o.u.F).w_lewo(skala).modulo(K);
+                    przeciecia += (L < b) != (Lt < b) || (b < L) != (b < Lt);
                 }
             }
         }
@@ -102,11 +87,11 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
                     const double s = std::ldexp(static_cast<double>(m), k);
                     const double oczekiwana = petla_wzorcowa(s, argument(od, o.u), dlugosc);
                     Mapa wzor;
-                    jadra.back()->ciag(wzor, z);
+                    jadra.back()->mapuj_ciag(wzor, z);
                     for (const Jadra* j : jadra) {
                         Mapa w;
-                        j->ciag(w, z);
-                        ASSERT_TRUE(w.wazna == wzor.wazna && w.remis == wzor.remis && w.P == wzor.P &&
+                        j->mapuj_ciag(w, z);
+                        ASSERT_TRUE(w.gotowa == wzor.gotowa && w.remis == wzor.remis && w.P == wzor.P &&
                                     w.R == wzor.R)
                             << j->nazwa << ": a map unlike the scalar one, from " << od;
                         double wynik = s;
@@ -149,7 +134,7 @@ TEST(Wielomian, PrzesuniecieMiesciSieWPasie) {
             const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(a), z.n);
             for (const Jadra* j : jadra) {
                 Mapa w;
-                j->ciag(w, z);
+                j->mapuj_ciag(w, z);
                 double wynik = s;
                 ASSERT_TRUE(zastosuj(w, wynik, rozloz(s))) << j->nazwa << ", " << a << ", k = " << k;
                 ASSERT_EQ(bity(wynik), bity(oczekiwana)) << j->nazwa << ", " << a << ", k = " << k;

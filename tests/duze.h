@@ -2,9 +2,11 @@
 
 // Unsigned integers of 256 bits in 32-bit words, schoolbook, for the tests'
 // own exact terms and levels: kept apart from the program's 128- and 192-bit
-// arithmetic (dlugie.h), which they check.
+// arithmetic (dlugie.h), which they check. And the terms in them: the exact
+// one, and the x87 unit's.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 struct Duza {
@@ -114,4 +116,14 @@ struct Duza {
 inline Duza wyraz_dokladnie(std::uint64_t a, std::uint64_t ph, int F) {
     const Duza B = Duza::z(a).w_lewo(F) + Duza::z(ph);
     return Duza::z(3) * B * B - B.w_lewo(F + 1);
+}
+
+// The x87 unit's term at x = a + ph * 2^-F, (x * x) * 3 - (x + x), in units
+// 2^-2F: a whole number there.
+inline Duza wyraz_x87_dokladnie(long double x, int F) {
+    int e = 0;
+    const long double czesc = std::frexp((x * x) * 3.0L - (x + x), &e);
+    const auto M = static_cast<std::uint64_t>(std::ldexp(czesc, 64));
+    const int s = e - 64 + 2 * F;
+    return s >= 0 ? Duza::z(M).w_lewo(s) : Duza::z(M >> -s);
 }

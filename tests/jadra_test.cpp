@@ -48,15 +48,15 @@ Mapa mapa(const Jadra& j, const Blok& b, int k) {
     const Forma fm = forma(b.a);
     const Stale c = stale_formy(k, fm);
     if (c.j < 0) {
-        w.wazna = false;
+        w.gotowa = false;
         return w;
     }
     if (fm.postac != Postac::z_x87) {
-        j.ciag(w, CiagFormy(b.a, b.n, fm, c));
+        j.mapuj_ciag(w, CiagFormy(b.a, b.n, fm, c));
     } else {
         std::vector<u64> v(b.n);
         EXPECT_TRUE(wypelnij(v.data(), b.a, b.n, fm.f));
-        j.bufor(w, v.data(), b.n, c);
+        j.mapuj_bufor(w, v.data(), b.n, c);
     }
     return w;
 }
@@ -85,8 +85,8 @@ TEST(Jadra, MapyDajaToCoKrokiZwykle) {
         const Mapa wzor = mapa(*jadra.back(), b, k);
         for (const Jadra* j : jadra) {
             const Mapa w = mapa(*j, b, k);
-            ASSERT_EQ(w.wazna, wzor.wazna) << opis(*j, b, 0);
-            if (w.wazna) {
+            ASSERT_EQ(w.gotowa, wzor.gotowa) << opis(*j, b, 0);
+            if (w.gotowa) {
                 ASSERT_EQ(w.remis, wzor.remis) << opis(*j, b, 0);
                 ASSERT_EQ(w.P, wzor.P) << opis(*j, b, 0);
                 ASSERT_EQ(w.R, wzor.R) << opis(*j, b, 0);
@@ -97,7 +97,7 @@ TEST(Jadra, MapyDajaToCoKrokiZwykle) {
                 if (zastosuj(w, z, rozloz(s))) {
                     ++sprawdzone;
                     ASSERT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(oczekiwana)) << opis(*j, b, s);
-                } else if (w.wazna) {
+                } else if (w.gotowa) {
                     // Refused only where the sum leaves its binade.
                     ASSERT_GE(oczekiwana, std::ldexp(1.0, 53 + k)) << opis(*j, b, s);
                 }

@@ -132,63 +132,6 @@ TEST(Plaskowyze, PlaskowyzRemisowJakKrokiZwykle) {
     }
 }
 
-// The end of a plateau: the first term above a value, against the tests' own
-// exact terms, whole near 2^33, 1e12 and 2^64 and fractional.
-TEST(Plaskowyze, KoniecPlaskowyzuWedlugDokladnychWyrazow) {
-    struct Przypadek {
-        u64 a;
-        Ulamek u;
-    };
-    const Przypadek przypadki[] = {
-        {(u64{1} << 33) + 5, {}},       {1'000'000'000'000, {}},    {dwa_do_62 - 3, {}},
-        {~u64{0} - 1'000'000, {}},      {123'456'789, {0x2345678, 26}}, {(u64{1} << 40) + 1, {1, 1}},
-        {(u64{1} << 59) + 77, {3, 2}},
-    };
-    auto jako_u192 = [](const Duza& d) {
-        auto slowo = [&](std::size_t i) {
-            return static_cast<u64>(d.w[2 * i]) | static_cast<u64>(d.w[2 * i + 1]) << 32;
-        };
-        return U192{slowo(2), {slowo(1), slowo(0)}};
-    };
-    std::mt19937_64 los(16);
-    for (const Przypadek& p : przypadki) {
-        // The last argument with a * 2^F + ph below 2^64.
-        const u64 ostatni = (~u64{0} - p.u.ph) >> p.u.F;
-        for (int i = 0; i < 75; ++i) {
-            // The term to aim at, from a: near, and so far off that the guess
-            // in doubles misses and the search gallops and halves.
-            const u64 zasieg = i < 25 ? 100 : i < 50 ? 1'000'000 : std::min(u64{1} << 60, ostatni - p.a);
-            const u64 dalej_o = 1 + los() % zasieg;
-            const u64 cel = p.a + dalej_o;
-            for (int przesuniecie : {-1, 0, 1}) {
-                // V just below, at and just above T at cel.
-                const Duza t = wyraz_dokladnie(cel, p.u.ph, p.u.F);
-                const Duza V = przesuniecie < 0 ? t - Duza::z(1) : t + Duza::z(static_cast<u64>(przesuniecie));
-                const U192 v = jako_u192(V);
-                const u64 oczekiwane = przesuniecie < 0 ? dalej_o : dalej_o + 1;
-                EXPECT_EQ(ile_nie_wiecej(p.a, ostatni - p.a + 1, p.u, v), oczekiwane)
-                    << p.a << " + " << dalej_o << ", F = " << p.u.F << ", " << przesuniecie;
-                // Fewer terms than that: all of them.
-                EXPECT_EQ(ile_nie_wiecej(p.a, oczekiwane - 1 + (oczekiwane == 1), p.u, v),
-                          oczekiwane - 1 + (oczekiwane == 1));
-            }
-        }
-        // The terms themselves, which the search settles on.
-        const U192 t = dokladny_wyraz(p.a, p.u), oczekiwany = jako_u192(wyraz_dokladnie(p.a, p.u.ph, p.u.F));
-        EXPECT_TRUE(t.hi == oczekiwany.hi && t.lo.hi == oczekiwany.lo.hi && t.lo.lo == oczekiwany.lo.lo) << p.a;
-    }
-}
-
-// The x87 unit's term at x, times 2^(2F), as an exact integer (t is a whole
-// number of units 2^-2F wherever it is searched here).
-Duza z_x87(long double x, int F) {
-    int e = 0;
-    const long double czesc = std::frexp(wyraz(x), &e);
-    const auto M = static_cast<u64>(std::ldexp(czesc, 64));
-    const int s = e - 64 + 2 * F;
-    return s >= 0 ? Duza::z(M).w_lewo(s) : Duza::z(M >> -s);
-}
-
 // Terms whose exact T lies within 4 of their last places of an end of a tie
 // window, (g + 1/2) * 2^k -+ q, with k so small that each term has levels of
 // its own: there the x87 unit's roundings may put t on the other side of the
@@ -228,7 +171,7 @@ TEST(Plaskowyze, WyrazyPrzyKrancachRemisuJakKrokiZwykle) {
                 continue;
             }
             ++trafienia;
-            const Duza Lt = (z_x87(argument(a, o.u), F) + c).modulo(K);
+            const Duza Lt = (wyraz_x87_dokladnie(argument(a, o.u), F) + c).modulo(K);
             auto remis = [&](const Duza& l) { return l <= dwa_q; };
             przeciecia += remis(L) != remis(Lt);
             for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {

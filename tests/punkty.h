@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "krok.h"
+#include "szukaj.h"
 #include "wyrazy.h"
 
 namespace punkty {
@@ -27,16 +28,7 @@ inline constexpr u64 rozbieg = (u64{1} << 20) + 12345;
 
 // The first count whose sum (the closed form, in extended) reaches 2^j.
 inline u64 przejscie(int j) {
-    u64 lo = 1, hi = granica;
-    while (lo < hi) {
-        const u64 mid = lo + (hi - lo) / 2;
-        if (wzor_zamkniety(static_cast<long double>(mid)) >= std::ldexp(1.0L, j)) {
-            hi = mid;
-        } else {
-            lo = mid + 1;
-        }
-    }
-    return lo;
+    return pierwszy(1, granica, [j](u64 n) { return wzor_zamkniety(static_cast<long double>(n)) >= std::ldexp(1.0L, j); });
 }
 
 // A place to look at closely, and where the sums for its window start.

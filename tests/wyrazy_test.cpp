@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "krok.h"
+#include "wyraz_calkowity.h"
 #ifdef SUMA_WYROCZNIA
 #include "wyrocznia.h"
 #endif
@@ -23,14 +24,14 @@ long double jako_x87(const Wyraz& w) {
 }
 
 // The first argument of quarters whose odd terms round to an even number of them.
-u64 pierwszy_parzysty() {
+u64 poczatek_parzystych_cwiartek() {
     return nastepna_forma(ostatni_caly + 1);
 }
 
 // Arguments where something changes, each with a stretch around it.
 std::vector<u64> brzegi() {
     std::vector<u64> b = {1, ostatni_caly, ostatni_dokladny, ostatni_dokladny + 1,
-                          pierwszy_parzysty(), dwa_do_32, ~u64{0} - 100};
+                          poczatek_parzystych_cwiartek(), dwa_do_32, ~u64{0} - 100};
     for (int e = 2; e < 64; ++e) {
         b.push_back(u64{1} << e);  // a itself a power of two
     }
@@ -88,7 +89,7 @@ Wartosc przesun(const Wyraz& w, int s) {
 // The forms held by the kernels: v and r != 0 of every argument below 2^32.
 TEST(Wyrazy, FormyZgadzajaSieZEmulacja) {
     std::vector<u64> a;
-    for (u64 b : {u64{1000}, ostatni_caly, ostatni_dokladny, pierwszy_parzysty(), dwa_do_32 - 2000}) {
+    for (u64 b : {u64{1000}, ostatni_caly, ostatni_dokladny, poczatek_parzystych_cwiartek(), dwa_do_32 - 2000}) {
         for (u64 x = b - 999; x <= b + 999 && x < dwa_do_32; ++x) {
             a.push_back(x);
         }
@@ -112,7 +113,7 @@ TEST(Wyrazy, FormyZgadzajaSieZEmulacja) {
 // which the gains' shift by j drops.
 TEST(Wyrazy, PasyIdaZaWartosciami) {
     for (u64 start : {u64{1}, u64{123456789}, ostatni_caly - 500, ostatni_caly + 1, ostatni_dokladny - 300,
-                      pierwszy_parzysty() - 1, pierwszy_parzysty(), pierwszy_parzysty() + 1,
+                      poczatek_parzystych_cwiartek() - 1, poczatek_parzystych_cwiartek(), poczatek_parzystych_cwiartek() + 1,
                       dwa_do_32 - 2001}) {
         const Forma fm = forma(start);
         const Stale c = stale_formy(41, fm);
@@ -125,11 +126,11 @@ TEST(Wyrazy, PasyIdaZaWartosciami) {
                         break;  // a block never passes the form's end
                     }
                     const Wartosc w = wartosc(a, fm);
-                    ASSERT_EQ(p.gora | 1, (w.v + c.gora) | 1) << "a = " << a << ", S = " << S;
-                    ASSERT_EQ(p.dol | 1, (w.v + c.dol + w.reszta) | 1) << "a = " << a << ", S = " << S;
-                    p.gora += p.krok;
-                    p.dol += p.krok;
-                    p.krok += druga_roznica(S, fm);
+                    ASSERT_EQ(p.gorny | 1, (w.v + c.w_gore) | 1) << "a = " << a << ", S = " << S;
+                    ASSERT_EQ(p.dolny | 1, (w.v + c.w_dol + w.reszta) | 1) << "a = " << a << ", S = " << S;
+                    p.gorny += p.roznica;
+                    p.dolny += p.roznica;
+                    p.roznica += druga_roznica(S, fm);
                 }
             }
         }
@@ -162,7 +163,7 @@ TEST(Wyrazy, FormaZmieniaSieTamGdzieNastepna) {
     auto rowne = [](const Forma& x, const Forma& y) {
         return x.postac == y.postac && x.parzyste == y.parzyste && x.f == y.f;
     };
-    std::vector<u64> a = {1, ostatni_caly, ostatni_caly + 1, pierwszy_parzysty(), dwa_do_32 - 1, dwa_do_32};
+    std::vector<u64> a = {1, ostatni_caly, ostatni_caly + 1, poczatek_parzystych_cwiartek(), dwa_do_32 - 1, dwa_do_32};
     for (u64 x = dwa_do_32; x != 0 && a.size() < 40; x = nastepna_forma(x)) {
         a.push_back(x);
     }

@@ -1,0 +1,76 @@
+#include "wielomian.h"
+
+#include <algorithm>
+#include <cmath>
+
+Wielomian::Wielomian(const Ulamek& u)
+    : u_(u), phi_(std::ldexp(static_cast<double>(u.ph), -u.F)), skala_(std::ldexp(1.0, -2 * u.F)) {}
+
+template <class N>
+u64 Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta, N& za) const {
+    auto powyzej = [&](u64 d) {
+        if (d >= ile) {
+            return true;
+        }
+        const N t = T<N>(a + d);
+        if (V < t) {
+            za = t;
+            return true;
+        }
+        return false;
+    };
+    const double d = przyrost_odwrotny(x(a), przyblizenie(V - Ta) * skala_);
+    const u64 zgadniete = !(d >= 1) ? 1 : d >= static_cast<double>(ile) ? ile : static_cast<u64>(d) + 1;
+    u64 lo = 0, hi = ile;  // powyzej(lo) false, powyzej(hi) true
+    N przy_hi{};           // T at a + hi, once hi < ile
+    // Out from the guess, by steps that double, to a bracket [lo, hi].
+    if (powyzej(zgadniete)) {
+        hi = zgadniete;
+        przy_hi = za;
+        for (u64 krok = 1; hi - lo > 1; krok *= 2) {
+            const u64 c = hi - std::min(krok, hi - lo - 1);
+            if (!powyzej(c)) {
+                lo = c;
+                break;
+            }
+            hi = c;
+            przy_hi = za;
+        }
+    } else {
+        lo = zgadniete;
+        for (u64 krok = 1; hi - lo > 1; krok *= 2) {
+            const u64 c = lo + std::min(krok, hi - lo - 1);
+            if (powyzej(c)) {
+                hi = c;
+                przy_hi = za;
+                break;
+            }
+            lo = c;
+        }
+    }
+    // Then halving.
+    while (hi - lo > 1) {
+        const u64 c = lo + (hi - lo) / 2;
+        if (powyzej(c)) {
+            hi = c;
+            przy_hi = za;
+        } else {
+            lo = c;
+        }
+    }
+    za = przy_hi;
+    return hi;
+}
+
+template u64 Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128, U128&) const;
+template u64 Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192, U192&) const;
+
+double przyrost_odwrotny(double x, double D) {
+    // In the form without cancellation, 2D / (b + sqrt(b^2 + 12D)) with
+    // b = 6x - 2; where 3D/b^2 is tiny, one Newton step from D/b, which
+    // spares the square root.
+    const double b = 6 * x - 2;
+    const double r = 1 / b;
+    const double w = D * r;
+    return w < b * 0x1p-24 ? w * (1 - 3 * w * r) : 2 * D / (b + std::sqrt(b * b + 12 * D));
+}
