@@ -14,7 +14,7 @@
 #include "krok.h"
 #include "suma.h"
 #include "szybka.h"
-#include "wybor.h"
+#include "jadra/wybor.h"
 #include "wyrazy.h"
 
 #ifdef _WIN32

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "jadra.h"
-#include "raport.h"
+#include "jadra/jadra.h"
+#include "postep.h"
 #include "ulamek.h"
 
 // The blocks: the terms cut into blocks of 2^16, each block's steps turned

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "binada.h"
-#include "ciag.h"
+#include "jadra/ciag.h"
 #include "dlugie.h"
 #include "wielomian.h"
 #include "wyrazy.h"

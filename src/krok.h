@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cstdint>
 
-#include "raport.h"
+#include "postep.h"
 
 // One call of the series, as the definition rounds it. Shared by every way of
 // evaluating the series, so that all of them round alike.

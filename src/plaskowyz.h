@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "raport.h"
+#include "postep.h"
 #include "ulamek.h"
 
 // Far up the series, plateau by plateau.

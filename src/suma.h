@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "raport.h"
+#include "postep.h"
 
 // The sum of the terms 3i^2 - 2i for i = x, x - 1, x - 2, ... down to the last
 // argument not below 1, computed in the x87 80-bit extended format.

@@ -8,7 +8,7 @@
 #include "krok.h"
 #include "plaskowyz.h"
 #include "trasa.h"
-#include "wybor.h"
+#include "jadra/wybor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "raport.h"
+#include "postep.h"
 #include "ulamek.h"
 
 // The partial sum after the terms at a, a + 1, ..., a + n - 1 (each plus the

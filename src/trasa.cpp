@@ -65,15 +65,15 @@ double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
     const double phi = ulamek(u);
     double razem = 0;
     for (u64 i = od; i < n;) {
-        const u64 krok = std::max<u64>(1, std::min(n - i, (a0 + i) / 64));
+        const u64 kawalek = std::max<u64>(1, std::min(n - i, (a0 + i) / 64));
         const double S = s + suma_przyblizona(static_cast<double>(a0) + phi, static_cast<double>(i));
         const double x0 = static_cast<double>(a0 + i) + phi;
         if (S > 0 && std::isfinite(S)) {
             const double jednostka = std::ldexp(1.0, std::ilogb(S) - 52);
-            const double poziomy = (wyraz_przyblizony(x0 + static_cast<double>(krok)) - wyraz_przyblizony(x0)) / jednostka;
+            const double poziomy = (wyraz_przyblizony(x0 + static_cast<double>(kawalek)) - wyraz_przyblizony(x0)) / jednostka;
             razem += poziomy * (1 + std::min(1.0, jednostka / 2048 / (6 * x0)));
         }
-        i += krok;
+        i += kawalek;
     }
     return razem;
 }

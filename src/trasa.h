@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "jadra.h"
+#include "jadra/jadra.h"
 #include "ulamek.h"
 
 // The route of a series: which stretches of its terms go to which of the

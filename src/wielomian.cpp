@@ -27,8 +27,8 @@ u64 Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta, N& za) const {
     if (powyzej(zgadniete)) {
         hi = zgadniete;
         przy_hi = za;
-        for (u64 krok = 1; hi - lo > 1; krok *= 2) {
-            const u64 c = hi - std::min(krok, hi - lo - 1);
+        for (u64 skok = 1; hi - lo > 1; skok *= 2) {
+            const u64 c = hi - std::min(skok, hi - lo - 1);
             if (!powyzej(c)) {
                 lo = c;
                 break;
@@ -38,8 +38,8 @@ u64 Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta, N& za) const {
         }
     } else {
         lo = zgadniete;
-        for (u64 krok = 1; hi - lo > 1; krok *= 2) {
-            const u64 c = lo + std::min(krok, hi - lo - 1);
+        for (u64 skok = 1; hi - lo > 1; skok *= 2) {
+            const u64 c = lo + std::min(skok, hi - lo - 1);
             if (powyzej(c)) {
                 hi = c;
                 przy_hi = za;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "duze.h"
-#include "jadra.h"
+#include "jadra/jadra.h"
 #include "krok.h"
 #include "petla_wzorcowa.h"
-#include "wybor.h"
+#include "jadra/wybor.h"
 
 namespace {
 

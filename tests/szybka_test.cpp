@@ -27,7 +27,7 @@
 #include "punkty.h"
 #include "suma.h"
 #include "trasa.h"
-#include "wybor.h"
+#include "jadra/wybor.h"
 #include "wyrazy.h"
 #ifdef SUMA_WYROCZNIA
 #include "wyrocznia.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "krok.h"
-#include "wybor.h"
+#include "jadra/wybor.h"
 
 namespace {
 

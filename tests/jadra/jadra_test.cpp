@@ -3,7 +3,7 @@
 // form give, applied to a partial sum, what the plain extended steps give, and
 // every set makes the very same map.
 
-#include "jadra.h"
+#include "jadra/jadra.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 #include "krok.h"
 #include "petla_wzorcowa.h"
-#include "wybor.h"
+#include "jadra/wybor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and gives the terminal back exactly as it found it. It says whether its prompt
 // was written; a lost prompt or result still gets its pause.
 
-#include "pauza.h"
+#include "konsola/pauza.h"
 
 #include <gtest/gtest.h>
 

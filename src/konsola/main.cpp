@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "pauza.h"
-#include "postep.h"
+#include "linia_postepu.h"
 #include "suma.h"
 
 int main() {
@@ -21,7 +21,7 @@ int main() {
     std::cin >> n;
 
     // A long series shows its progress on standard error, if that is a terminal.
-    Postep_na_terminalu postep;
+    LiniaPostepu postep;
     zacznij_postep(postep);
     const double wynik = suma(n, [&postep](std::uint64_t zrobione, std::uint64_t wszystkie) {
         pokaz_postep(postep, zrobione, wszystkie);

@@ -1,6 +1,6 @@
 // The progress line: its words, and when it shows up on a real terminal.
 
-#include "postep.h"
+#include "konsola/linia_postepu.h"
 
 #include <gtest/gtest.h>
 

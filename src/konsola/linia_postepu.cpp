@@ -1,4 +1,4 @@
-#include "postep.h"
+#include "linia_postepu.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,14 +106,14 @@ std::string linia_postepu(double ulamek, double uplynelo, double zostalo) {
            ", zostalo " + (zostalo >= 1 ? "okolo " : "") + czas_slownie(zostalo);
 }
 
-void zacznij_postep(Postep_na_terminalu& p) {
-    p = Postep_na_terminalu{};
+void zacznij_postep(LiniaPostepu& p) {
+    p = LiniaPostepu{};
     p.terminal = isatty(wyjscie_bledow) != 0;
     p.start = zegar::now();
     p.ostatnio = p.start;
 }
 
-void pokaz_postep(Postep_na_terminalu& p, std::uint64_t zrobione, std::uint64_t wszystkie) {
+void pokaz_postep(LiniaPostepu& p, std::uint64_t zrobione, std::uint64_t wszystkie) {
     if (!p.terminal || zrobione == 0 || wszystkie == 0) {
         return;
     }
@@ -141,7 +141,7 @@ void pokaz_postep(Postep_na_terminalu& p, std::uint64_t zrobione, std::uint64_t 
     p.ostatnio = teraz;
 }
 
-void zakoncz_postep(Postep_na_terminalu& p) {
+void zakoncz_postep(LiniaPostepu& p) {
     if (!p.widoczny) {
         return;
     }

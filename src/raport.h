@@ -1,9 +1,0 @@
-#pragma once
-
-#include <cstdint>
-#include <functional>
-
-// Told now and then how far a long evaluation has got: the terms done so far
-// and the terms in all. Every way of evaluating the series reports through it,
-// always from the thread that asked for the evaluation.
-using Postep = std::function<void(std::uint64_t zrobione, std::uint64_t wszystkie)>;
