@@ -101,10 +101,12 @@ public:
     // A significand with its integer bit set.
     u64 znaczaca() {
         const u64 r = g_();
-        switch (ponizej(7)) {
+        switch (ponizej(8)) {
         case 0:
         case 1:
             return gora | r;
+        case 7:  // a few units from a power of two
+            return moneta() ? gora + ponizej(4) : ~u64{0} - ponizej(4);
         case 2:  // few significant bits: exact results and ties
             return (gora | r) & (~u64{0} << ponizej(64));
         case 3:  // just below the next power of two
@@ -199,6 +201,68 @@ TEST(Rozszerzona, WyrazyZnaneDokladnie) {
     for (const auto& p : przypadki) {
         EXPECT_TRUE(te_same_bity(wyraz(p.a), p.wyraz)) << "a = " << opis(p.a);
         EXPECT_TRUE(te_same_bity((p.a * p.a) * 3 - (p.a + p.a), p.wyraz)) << "a = " << opis(p.a);
+    }
+}
+
+Rozszerzona dzialanie(Rozszerzona x, char op, Rozszerzona y) {
+    return op == '+' ? x + y : op == '-' ? x - y : x * y;
+}
+
+// Operations whose results are known: ties at 64 bits, a sticky bit that
+// moves a result off a tie, carries into the next binade, zeros, the ends of
+// the range, the invalid operations and the choice between NaNs.
+TEST(Rozszerzona, DzialaniaZnaneDokladnie) {
+    const Rozszerzona jeden = 1, inf = z_pol(false, 0x7fff, gora), nieokreslona = z_pol(true, 0x7fff, 0xc000000000000000);
+    const Rozszerzona najmniejsza = z_pol(false, 0, 1), najwieksza = z_pol(false, 0x7ffe, ~u64{0});
+    const Rozszerzona cichy = z_pol(false, 0x7fff, 0xc000000000000005), sygnal = z_pol(false, 0x7fff, 0x8000000000000007);
+    const struct {
+        const char* co;
+        Rozszerzona x;
+        char op;
+        Rozszerzona y;
+        Rozszerzona wynik;
+    } przypadki[] = {
+        {"a tie, to even: down", jeden, '+', liczba(false, -64, gora), jeden},
+        {"a tie, to even: up", liczba(false, 0, gora + 1), '+', liczba(false, -64, gora), liczba(false, 0, gora + 2)},
+        {"just past a tie, within 128 bits", jeden, '+', liczba(false, -64, gora + 1), liczba(false, 0, gora + 1)},
+        // 1 - (2^-65 + 2^-128): the last bit is shifted out, and only the
+        // sticky bit keeps the difference below the tie 1 - 2^-65.
+        {"just past a tie, by the sticky bit", jeden, '-', liczba(false, -65, gora + 1), liczba(false, -1, ~u64{0})},
+        {"far below: no change", jeden, '-', liczba(false, -200, gora), jeden},
+        {"far below: no change, adding", jeden, '+', liczba(false, -200, gora), jeden},
+        {"a carry into the next binade", ~u64{0}, '+', jeden, liczba(false, 64, gora)},
+        {"a carry by rounding", ~u64{0}, '+', 0.5, liczba(false, 64, gora)},
+        {"a product rounded down", ~u64{0}, '*', ~u64{0}, liczba(false, 127, ~u64{0} - 1)},
+        {"a product rounded to the nearer", 3, '*', ~u64{0}, liczba(false, 65, (u64{3} << 62) - 1)},
+        {"a product tie, to even", (u64{1} << 32) + 1, '*', (u64{1} << 32) + 1, liczba(false, 64, gora + (u64{1} << 32))},
+        {"x - x is +0", 5, '-', 5, 0},
+        {"-x + x is +0", -5, '+', 5, 0},
+        {"-0 + -0 is -0", -0.0, '+', -0.0, -0.0},
+        {"-0 - 0 is -0", -0.0, '-', 0, -0.0},
+        {"0 - 0 is +0", 0, '-', 0, 0},
+        {"-0 times a positive", -0.0, '*', 3, -0.0},
+        {"half the smallest subnormal: a tie, to 0", najmniejsza, '*', 0.5, 0},
+        {"one and a half of it: a tie, to 2", z_pol(false, 0, 3), '*', 0.5, z_pol(false, 0, 2)},
+        {"a subnormal result, exact", liczba(false, -16382, gora), '-', liczba(false, -16382, gora + 1), z_pol(true, 0, 1)},
+        {"the largest finite and half its unit: a tie, up to infinity", najwieksza, '+', liczba(false, 16383 - 64, gora), inf},
+        {"the largest finite, less than half its unit", najwieksza, '+', liczba(false, 16383 - 65, gora), najwieksza},
+        {"the largest finite doubled", najwieksza, '*', 2, inf},
+        {"inf - inf is invalid", inf, '-', inf, nieokreslona},
+        {"0 * inf is invalid", 0, '*', inf, nieokreslona},
+        {"an unnormal is invalid", 1, '+', z_pol(false, 0x3fff, 0x4000000000000000), nieokreslona},
+        {"a NaN passed on", cichy, '+', 1, cichy},
+        {"a signalling NaN comes out quiet", 1, '*', sygnal, z_pol(false, 0x7fff, 0xc000000000000007)},
+        {"a quiet NaN over a signalling one", sygnal, '+', cichy, cichy},
+        {"the larger significand", cichy, '-', z_pol(true, 0x7fff, 0xc000000000000006), z_pol(true, 0x7fff, 0xc000000000000006)},
+        {"equal significands: the positive one", -cichy, '*', cichy, cichy},
+    };
+    for (const auto& p : przypadki) {
+        EXPECT_TRUE(te_same_bity(dzialanie(p.x, p.op, p.y), p.wynik)) << p.co;
+#if X87
+        const long double x = do_long_double(p.x), y = do_long_double(p.y);
+        const long double w = p.op == '+' ? x + y : p.op == '-' ? x - y : x * y;
+        EXPECT_TRUE(te_same_bity(Rozszerzona(w), p.wynik)) << p.co << ": the x87 unit";
+#endif
     }
 }
 
@@ -449,6 +513,13 @@ TEST(RozszerzonaJakX87, DzialaniaNaLosowych) {
          }},
         {"a little apart", [&](Los& los) { return para(los, los.miedzy(obciazenie - 1000, obciazenie + 1000), los.miedzy(-70, 70)); }},
         {"far apart", [&](Los& los) { return para(los, los.miedzy(obciazenie - 1000, obciazenie + 1000), los.miedzy(-300, 300)); }},
+        // Where the smaller operand's last bits fall just past the 64 bits kept
+        // (or all of it past 128): the sticky bit decides ties.
+        {"apart by about 64 or 128",
+         [&](Los& los) {
+             const int d = (los.moneta() ? los.miedzy(62, 67) : los.miedzy(126, 130)) * (los.moneta() ? 1 : -1);
+             return para(los, los.miedzy(obciazenie - 1000, obciazenie + 1000), d);
+         }},
         {"anywhere", [&](Los& los) { return para(los, los.miedzy(1, 0x7ffe), los.miedzy(-0x7ffe, 0x7ffe)); }},
         {"bottom of the range", [&](Los& los) { return para(los, los.miedzy(1, 140), los.miedzy(-70, 70)); }},
         {"top of the range", [&](Los& los) { return para(los, los.miedzy(0x7ffe - 3, 0x7ffe), los.miedzy(-70, 0)); }},
@@ -702,10 +773,16 @@ TEST(RozszerzonaJakX87, WyrazyNaBrzegach) {
 }
 
 // The closed form where the series cannot end, up to where the double
-// overflows (the doubles around that point, one by one) and past it.
+// overflows (the doubles around that point, one by one) and past it; at
+// counts of 64 significant bits, where n + 1 rounds apart from n; and below
+// 2^64, where 2n - 1 does too and the order of the products shows.
 TEST(RozszerzonaJakX87, WzorZamkniety) {
     std::vector<Rozszerzona> n = {ulamek(1, -64), ulamek((u64{1} << 52) + 1, -12), 1e20, 1e100, 5.6e102,
                                   5.7e102, 1e300, DBL_MAX, std::numeric_limits<double>::infinity()};
+    Los los(9);
+    for (int i = 0; i < 200000; ++i) {
+        n.push_back(liczba(false, i % 2 == 0 ? los.miedzy(64, 1023) : los.miedzy(0, 63), los.znaczaca()));
+    }
     for (double d = 5.6e102; d < 5.7e102; d = std::nextafter(std::nextafter(d, DBL_MAX) * 1.0000001, DBL_MAX)) {
         n.emplace_back(d);
     }
