@@ -22,6 +22,14 @@
 #define SUMA_X87 0
 #endif
 
+#if defined(__GNUC__)
+#define SUMA_WPLATAJ [[gnu::always_inline]] inline
+#define SUMA_OSOBNO [[gnu::noinline]]
+#else
+#define SUMA_WPLATAJ inline
+#define SUMA_OSOBNO
+#endif
+
 namespace {
 
 using u64 = std::uint64_t;
@@ -108,14 +116,14 @@ U128 przesun(U128 z, int s) {
 
 // z (top bit set) rounded to its top 64 bits, to nearest, ties to even. A
 // carry into the next binade gives 2^63 and raises e.
-u64 zaokraglij(U128 z, int& e) {
-    u64 m = z.hi;
-    // Up where the rest passes half, or is half and m odd.
-    if (z.lo > gora - (m & 1)) {
-        if (++m == 0) {
-            m = gora;
-            ++e;
-        }
+SUMA_WPLATAJ u64 zaokraglij(U128 z, int& e) {
+    // Up where the rest passes half, or is half and m odd: a comparison, not
+    // a branch, since either way is as likely.
+    const auto w_gore = static_cast<u64>(z.lo > gora - (z.hi & 1));
+    const u64 m = z.hi + w_gore;
+    if (m < w_gore) [[unlikely]] {  // carried past 2^64
+        ++e;
+        return gora;
     }
     return m;
 }
@@ -147,31 +155,48 @@ Rozszerzona spakuj(const Szeroka& s) {
     return spakuj(s.znak, s.e, s.z);
 }
 
+// m * 2^64 shifted right by d >= 0 places, the bits shifted out ORed
+// into the lowest bit (przesun, in words: the step that every sum takes).
+SUMA_WPLATAJ U128 wyrownaj(u64 m, int d) {
+    if (d < 64) {
+        // (m << 1) << (63 - d) is m << (64 - d) without a shift by 64 at d = 0.
+        return {m >> d, (m << 1) << (63 - d)};
+    }
+    if (d < 128) {
+        return {0, m >> (d - 64) | static_cast<u64>(((m << 1) << (127 - d)) != 0)};
+    }
+    return {0, 1};
+}
+
 // x + y, both finite and nonzero, before rounding. An exact cancellation is +0.
-Szeroka suma_szeroka(Rozlozona x, Rozlozona y) {
+SUMA_WPLATAJ Szeroka suma_szeroka(Rozlozona x, Rozlozona y) {
     if (x.e < y.e || (x.e == y.e && x.m < y.m)) {
         std::swap(x, y);  // |x| >= |y|
     }
-    const U128 a{x.m, 0};
-    // 64 places below y's bits: with d <= 64 nothing is lost; past that, the
-    // result needs at most one place of normalising and rounds at bit 64 or 63,
-    // far above the sticky bit.
-    const U128 b = przesun(U128{y.m, 0}, x.e - y.e);
+    // y 64 places below its bits: with d <= 64 nothing is lost; past that,
+    // the result needs at most one place of normalising and rounds at bit 64
+    // or 63, far above the sticky bit.
+    const U128 b = wyrownaj(y.m, x.e - y.e);
     if (x.znak == y.znak) {
-        const U128 s = dodaj(a, b);
-        if (mniejsze(s, a)) {  // carried past 2^128: one place down, the carry on top
-            U128 t = przesun(s, 1);
-            t.hi |= gora;
-            return {t, x.e + 1, x.znak};
+        const u64 hi = x.m + b.hi;
+        if (hi < x.m) {  // carried past 2^128: one place down, the carry on top
+            // (The bit shifted out is 0: a carry needs d < 64, where b's low
+            // 64 - d bits are 0.)
+            return {U128{gora | hi >> 1, hi << 63 | b.lo >> 1}, x.e + 1, x.znak};
         }
-        return {s, x.e, x.znak};
+        return {U128{hi, b.lo}, x.e, x.znak};
     }
-    const U128 r = odejmij(a, b);
-    if (zero(r)) {
+    const U128 r{x.m - b.hi - static_cast<u64>(b.lo != 0), u64{0} - b.lo};
+    if (r.hi != 0) {
+        const int zera = std::countl_zero(r.hi);
+        // (lo >> 1) >> (63 - zera) is lo >> (64 - zera) without a shift by 64.
+        return {U128{r.hi << zera | (r.lo >> 1) >> (63 - zera), r.lo << zera}, x.e - zera, x.znak};
+    }
+    if (r.lo == 0) {
         return {r, 0, false};
     }
-    const int zera = 128 - dlugosc(r);
-    return {w_lewo(r, zera), x.e - zera, x.znak};
+    const int zera = std::countl_zero(r.lo);
+    return {U128{r.lo << zera, 0}, x.e - 64 - zera, x.znak};
 }
 
 // x * y, both finite and nonzero, exactly.
@@ -230,7 +255,7 @@ Rozszerzona suma_szczegolna(Rozszerzona x, Rozszerzona y, Rodzaj rx, Rodzaj ry) 
     return spakuj(r.znak, r.e, U128{r.m, 0});
 }
 
-bool szybki(Rozszerzona a) {
+SUMA_WPLATAJ bool szybki(Rozszerzona a) {
     // Finite, at least 1, normal, and small enough that no step leaves the
     // format's range (a^2 < 2^16002).
     return !a.znak && a.wykladnik >= obciazenie && a.wykladnik < obciazenie + 8000 && (a.znaczaca & gora) != 0;
@@ -238,36 +263,41 @@ bool szybki(Rozszerzona a) {
 
 // The term at a = m * 2^(e - 63), 0 <= e < 8000: the steps of the operators,
 // without their checks, none of which can trigger here.
-Rozlozona wyraz_rozlozony(u64 m, int e) {
-    // a * a
+SUMA_WPLATAJ Rozlozona wyraz_rozlozony(u64 m, int e) {
+    // a * a: m^2 has its top bit at 127 or 126; then one place up.
     U128 q = mnoz(m, m);
-    int eq = 2 * e + 1;
-    if ((q.hi & gora) == 0) {
-        q = w_lewo(q, 1);
-        --eq;
-    }
+    const u64 g = q.hi >> 63;
+    q = U128{q.hi << (1 - g) | (q.lo >> 63 & (1 - g)), q.lo << (1 - g)};
+    int eq = 2 * e + static_cast<int>(g);
     const u64 mq = zaokraglij(q, eq);
-    // (a * a) * 3: 3mq = mq + 2mq has 65 or 66 bits.
-    U128 p = dodaj(U128{mq >> 63, mq << 1}, U128{0, mq});
-    int ep = eq + 1;
-    if (p.hi >> 1 != 0) {
-        p = w_lewo(p, 62);
+    // (a * a) * 3: 3mq < 3 * 2^64 has 65 or 66 bits, one or two beyond 64 (the
+    // high word, 1 or 2, tells which); those are rounded off.
+    const U128 p = mnoz(mq, 3);
+    const int s = static_cast<int>(p.hi);
+    u64 mp = p.lo >> s | p.hi << (64 - s);
+    const u64 reszta = p.lo & ((u64{1} << s) - 1), pol = u64{1} << (s - 1);
+    mp += static_cast<u64>(reszta > pol - (mp & 1));
+    int ep = eq + s;
+    if (mp == 0) [[unlikely]] {  // 2^65 - 1 rounded up
+        mp = gora;
         ++ep;
-    } else {
-        p = w_lewo(p, 63);
     }
-    const u64 mp = zaokraglij(p, ep);
-    // ... - (a + a): a + a = m * 2^(e + 1 - 63) is exact, and below the product
-    // (3a^2 > 2a for a >= 1, rounding and all), so the difference is positive.
-    const U128 r = odejmij(U128{mp, 0}, przesun(U128{m, 0}, ep - (e + 1)));
-    const int zera = 128 - dlugosc(r);
+    // ... - (a + a): a + a = m * 2^(e + 1 - 63) is exact and below the product
+    // (3a^2 > 2a for a >= 1, rounding and all). Aligned below it, with the
+    // bits below 128 in a sticky bit.
+    const U128 b = wyrownaj(m, ep - (e + 1));
+    U128 r{mp - b.hi - static_cast<u64>(b.lo != 0), u64{0} - b.lo};
+    // The difference is at least a third of the product (2a <= 2p/3), so
+    // its top bit is in the high word, at most two places down.
+    const int zera = std::countl_zero(r.hi);
+    r = U128{r.hi << zera | (r.lo >> 1) >> (63 - zera), r.lo << zera};
     int et = ep - zera;
-    const u64 mt = zaokraglij(w_lewo(r, zera), et);
+    const u64 mt = zaokraglij(r, et);
     return {mt, et, false};
 }
 
 // (-1)^znak * m * 2^(e - 63) (m's top bit set) rounded to double.
-double na_double(bool znak, int e, u64 m) {
+SUMA_WPLATAJ double na_double(bool znak, int e, u64 m) {
     const int w = e + 1023;
     u64 bity;
     if (w >= 1) {
@@ -298,7 +328,7 @@ double na_double(bool znak, int e, u64 m) {
 }
 
 // A finite nonzero double taken apart.
-Rozlozona rozloz(double d) {
+SUMA_WPLATAJ Rozlozona rozloz(double d) {
     const u64 b = std::bit_cast<u64>(d);
     const int w = static_cast<int>(b >> 52 & 0x7ff);
     const u64 f = b & ((u64{1} << 52) - 1);
@@ -547,27 +577,41 @@ std::uint64_t do_u64(Rozszerzona x) {
     return r.e > 63 ? ~u64{0} : r.m >> (63 - r.e);
 }
 
-Rozszerzona wyraz(Rozszerzona a) {
-    if (szybki(a)) {
-        const Rozlozona t = wyraz_rozlozony(a.znaczaca, a.wykladnik - obciazenie);
-        return z_pol(false, static_cast<std::uint16_t>(t.e + obciazenie), t.m);
-    }
+namespace {
+
+// The term and the step where a is not a finite value of at least 1: by the
+// operators, apart, so that the quick paths carry nothing of them.
+SUMA_OSOBNO Rozszerzona wyraz_dzialaniami(Rozszerzona a) {
     return (a * a) * 3 - (a + a);
+}
+
+SUMA_OSOBNO double krok_dzialaniami(double s, Rozszerzona a) {
+    return do_double(wyraz(a) + operand(s));
+}
+
+} // namespace
+
+Rozszerzona wyraz(Rozszerzona a) {
+    if (!szybki(a)) [[unlikely]] {
+        return wyraz_dzialaniami(a);
+    }
+    const Rozlozona t = wyraz_rozlozony(a.znaczaca, a.wykladnik - obciazenie);
+    return z_pol(false, static_cast<std::uint16_t>(t.e + obciazenie), t.m);
 }
 
 double krok(double s, Rozszerzona a) {
     const u64 b = std::bit_cast<u64>(s);
-    if (!szybki(a) || (b >> 52 & 0x7ff) == 0x7ff) {
-        return do_double(wyraz(a) + operand(s));
+    if (!szybki(a) || (b >> 52 & 0x7ff) == 0x7ff) [[unlikely]] {
+        return krok_dzialaniami(s, a);
     }
     const Rozlozona t = wyraz_rozlozony(a.znaczaca, a.wykladnik - obciazenie);
-    if ((b << 1) == 0) {
+    if ((b << 1) == 0) [[unlikely]] {
         return na_double(false, t.e, t.m);  // t + 0 = t, positive
     }
     // Here nothing nears the format's limits: t >= 1, |s| < 2^1024, and a
     // nonzero sum is a multiple of the last bit of t or s, at least 2^-1074.
     const Szeroka w = suma_szeroka(t, rozloz(s));
-    if (zero(w.z)) {
+    if (zero(w.z)) [[unlikely]] {
         return 0.0;  // an exact cancellation: +0
     }
     int e = w.e;
