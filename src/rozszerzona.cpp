@@ -264,23 +264,36 @@ SUMA_WPLATAJ bool szybki(Rozszerzona a) {
 // The term at a = m * 2^(e - 63), 0 <= e < 8000: the steps of the operators,
 // without their checks, none of which can trigger here.
 SUMA_WPLATAJ Rozlozona wyraz_rozlozony(u64 m, int e) {
-    // a * a: m^2 has its top bit at 127 or 126; then one place up.
+    // The branches below go the same way over long runs of arguments, as the
+    // series takes them: well predicted, they cost less than shifts by a
+    // variable count.
+    // a * a: m^2 has its top bit at 127 or 126 (then one place up).
     U128 q = mnoz(m, m);
-    const u64 g = q.hi >> 63;
-    q = U128{q.hi << (1 - g) | (q.lo >> 63 & (1 - g)), q.lo << (1 - g)};
-    int eq = 2 * e + static_cast<int>(g);
+    int eq = 2 * e + 1;
+    if ((q.hi & gora) == 0) {
+        q = U128{q.hi << 1 | q.lo >> 63, q.lo << 1};
+        --eq;
+    }
     const u64 mq = zaokraglij(q, eq);
-    // (a * a) * 3: 3mq < 3 * 2^64 has 65 or 66 bits, one or two beyond 64 (the
-    // high word, 1 or 2, tells which); those are rounded off.
+    // (a * a) * 3: 3mq < 3 * 2^64 has 65 or 66 bits (the high word is 1 or
+    // 2); the one or two beyond 64 are rounded off.
     const U128 p = mnoz(mq, 3);
-    const int s = static_cast<int>(p.hi);
-    u64 mp = p.lo >> s | p.hi << (64 - s);
-    const u64 reszta = p.lo & ((u64{1} << s) - 1), pol = u64{1} << (s - 1);
-    mp += static_cast<u64>(reszta > pol - (mp & 1));
-    int ep = eq + s;
-    if (mp == 0) [[unlikely]] {  // 2^65 - 1 rounded up
-        mp = gora;
-        ++ep;
+    u64 mp = gora;
+    int ep = eq;
+    if (p.hi == 1) {
+        // The last bit is half a unit or nothing: a tie goes to even.
+        mp |= p.lo >> 1;
+        mp += p.lo & mp & 1;
+        ep += 1;
+        if (mp == 0) [[unlikely]] {  // 2^65 - 1 rounded up
+            mp = gora;
+            ++ep;
+        }
+    } else {
+        // The last two bits are 0 to 3 quarters of a unit.
+        mp |= p.lo >> 2;
+        mp += static_cast<u64>((p.lo & 3) > 2 - (mp & 1));
+        ep += 2;
     }
     // ... - (a + a): a + a = m * 2^(e + 1 - 63) is exact and below the product
     // (3a^2 > 2a for a >= 1, rounding and all). Aligned below it, with the
@@ -289,9 +302,12 @@ SUMA_WPLATAJ Rozlozona wyraz_rozlozony(u64 m, int e) {
     U128 r{mp - b.hi - static_cast<u64>(b.lo != 0), u64{0} - b.lo};
     // The difference is at least a third of the product (2a <= 2p/3), so
     // its top bit is in the high word, at most two places down.
-    const int zera = std::countl_zero(r.hi);
-    r = U128{r.hi << zera | (r.lo >> 1) >> (63 - zera), r.lo << zera};
-    int et = ep - zera;
+    int et = ep;
+    if ((r.hi & gora) == 0) {
+        const int zera = std::countl_zero(r.hi);
+        r = U128{r.hi << zera | r.lo >> (64 - zera), r.lo << zera};
+        et -= zera;
+    }
     const u64 mt = zaokraglij(r, et);
     return {mt, et, false};
 }

@@ -316,7 +316,11 @@ TEST(Rozszerzona, KrokiZnaneDokladnie) {
 TEST(Rozszerzona, WzorZamknietyZnanyDokladnie) {
     const double inf = std::numeric_limits<double>::infinity();
     // n + 1 = 2^64 + 1 and 2n - 1 = 2^65 - 1 round to 2^64 and 2^65: 2^193 / 2.
+    EXPECT_TRUE(te_same_bity(wzor_zamkniety(ulamek(1, -64)), liczba(false, 192, gora)));
     EXPECT_TRUE(te_same_bity(do_double(wzor_zamkniety(ulamek(1, -64))), 0x1p192));
+    EXPECT_TRUE(te_same_bity(polowa(3), 1.5));
+    EXPECT_TRUE(te_same_bity(polowa(z_pol(true, 0, 1)), -0.0));  // a tie, to even: 0
+    EXPECT_TRUE(te_same_bity(polowa(z_pol(false, 0, 3)), z_pol(false, 0, 2)));
     // Finite in extended (about 2^3072), infinite as a double.
     const Rozszerzona najwiekszy = wzor_zamkniety(DBL_MAX);
     EXPECT_FALSE(jest_nan(najwiekszy));
