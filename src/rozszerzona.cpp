@@ -395,8 +395,9 @@ Rozszerzona::Rozszerzona(long double x) {
     wykladnik = static_cast<std::uint16_t>(se & 0x7fff);
     znak = (se >> 15) != 0;
 #else
-    // Taken apart by frexp and ldexp, which are exact, and integer conversions
-    // of whole values, also exact: no rounding of the platform decides a bit.
+    // Taken apart by frexp, ldexp and modf, which are exact, and conversions
+    // of whole values to integers, also exact: no rounding of the platform
+    // decides a bit.
     znak = std::signbit(x);
     if (std::isnan(x)) {
         wykladnik = wykladnik_nan;
@@ -413,9 +414,12 @@ Rozszerzona::Rozszerzona(long double x) {
     }
     int e = 0;
     const long double g = std::ldexp(std::frexp(std::fabs(x), &e), 64);  // in [2^63, 2^64)
-    const auto hi = static_cast<u64>(g);
-    // The next 64 bits: all the rest for up to 128 significant bits (quad has 113).
-    const auto lo = static_cast<u64>(std::ldexp(g - static_cast<long double>(hi), 64));
+    long double calosc = 0;
+    const long double reszta = std::modf(g, &calosc);
+    // The top 64 bits, and the next 64: all the rest for up to 128
+    // significant bits (quad has 113).
+    const auto hi = static_cast<u64>(calosc);
+    const auto lo = static_cast<u64>(std::ldexp(reszta, 64));
     *this = spakuj(znak, e - 1, U128{hi, lo});
 #endif
 }
@@ -569,7 +573,7 @@ long double do_long_double(Rozszerzona x) {
         break;
     }
     }
-    return x.znak ? -v : v;
+    return std::copysign(v, x.znak ? -1.0L : 1.0L);
 #else
     return do_double(x);
 #endif

@@ -437,6 +437,26 @@ TEST(Rozszerzona, KonwersjeZnaneDokladnie) {
 #endif
 }
 
+#if LDBL_MANT_DIG >= 64
+// Where long double holds every value of the format (x87, IEEE quad): each
+// value there and back unchanged, and rounded to double as the platform
+// rounds its long double (once, to nearest even; on Arm in software).
+TEST(Rozszerzona, JakLongDouble) {
+    Los los(10);
+    for (int i = 0; i < 300000; ++i) {
+        const int w = los.ponizej(8) == 0 ? static_cast<int>(los.ponizej(0x7fff))
+                                          : obciazenie + los.miedzy(-1100, 1100);
+        Rozszerzona x = z_pol(los.moneta(), static_cast<std::uint16_t>(w), los.znaczaca());
+        if (w == 0) {
+            x.znaczaca >>= los.miedzy(1, 63);  // a subnormal
+        }
+        const long double l = do_long_double(x);
+        ASSERT_TRUE(te_same_bity(Rozszerzona(l), x)) << opis(x);
+        ASSERT_TRUE(te_same_bity(do_double(x), static_cast<double>(l))) << opis(x);
+    }
+}
+#endif
+
 TEST(Rozszerzona, PorownaniaZnane) {
     const Rozszerzona nan = z_pol(false, 0x7fff, 0xc000000000000000);
     const Rozszerzona jeden = 1, dwa = 2;
