@@ -170,14 +170,15 @@ SUMA_WPLATAJ U128 wyrownaj(u64 m, int d) {
 
 // x + y, both finite and nonzero, before rounding. An exact cancellation is +0.
 SUMA_WPLATAJ Szeroka suma_szeroka(Rozlozona x, Rozlozona y) {
-    if (x.e < y.e || (x.e == y.e && x.m < y.m)) {
-        std::swap(x, y);  // |x| >= |y|
-    }
-    // y 64 places below its bits: with d <= 64 nothing is lost; past that,
-    // the result needs at most one place of normalising and rounds at bit 64
-    // or 63, far above the sticky bit.
-    const U128 b = wyrownaj(y.m, x.e - y.e);
+    // The smaller operand goes 64 places below its bits and then down to the
+    // larger one's scale: with d <= 64 places nothing is lost; past that, the
+    // result needs at most one place of normalising and rounds at bit 64 or
+    // 63, far above the sticky bit.
     if (x.znak == y.znak) {
+        if (x.e < y.e) {
+            std::swap(x, y);
+        }
+        const U128 b = wyrownaj(y.m, x.e - y.e);
         const u64 hi = x.m + b.hi;
         if (hi < x.m) {  // carried past 2^128: one place down, the carry on top
             // (The bit shifted out is 0: a carry needs d < 64, where b's low
@@ -186,6 +187,10 @@ SUMA_WPLATAJ Szeroka suma_szeroka(Rozlozona x, Rozlozona y) {
         }
         return {U128{hi, b.lo}, x.e, x.znak};
     }
+    if (x.e < y.e || (x.e == y.e && x.m < y.m)) {
+        std::swap(x, y);  // |x| >= |y|: the difference is x's sign
+    }
+    const U128 b = wyrownaj(y.m, x.e - y.e);
     const U128 r{x.m - b.hi - static_cast<u64>(b.lo != 0), u64{0} - b.lo};
     if (r.hi != 0) {
         const int zera = std::countl_zero(r.hi);
