@@ -114,8 +114,9 @@ U128 przesun(U128 z, int s) {
     return w;
 }
 
-// z (top bit set) rounded to its top 64 bits, to nearest, ties to even. A
-// carry into the next binade gives 2^63 and raises e.
+// z rounded to its high word, to nearest, ties to even (z's top bit is set
+// but for subnormal results). A carry into the next binade gives 2^63 and
+// raises e.
 SUMA_WPLATAJ u64 zaokraglij(U128 z, int& e) {
     // Up where the rest passes half, or is half and m odd: a comparison, not
     // a branch, since either way is as likely.

@@ -72,9 +72,11 @@ constexpr Rozszerzona::Rozszerzona(T n) {
 // significant bits, to nearest, ties to even; to infinity where the result
 // passes the format's range, to a subnormal (rounded again to its fewer bits)
 // below it. An exact cancellation gives +0. A NaN operand gives that NaN,
-// quiet, of two the one with the larger significand; an invalid operation
-// (inf - inf, 0 * inf, a pattern the unit does not accept) gives the unit's
-// default NaN: negative, significand 0xc000000000000000.
+// quiet (x - y passes y's on with its own sign); of two NaNs a quiet one wins
+// over a signalling one, else the larger significand, else the positive one.
+// An invalid operation (inf - inf, 0 * inf, an unnormal or another pattern
+// the unit refuses) gives its default NaN: negative, significand
+// 0xc000000000000000.
 Rozszerzona operator+(Rozszerzona x, Rozszerzona y);
 Rozszerzona operator-(Rozszerzona x, Rozszerzona y);
 Rozszerzona operator*(Rozszerzona x, Rozszerzona y);
@@ -102,7 +104,8 @@ bool jest_nan(Rozszerzona x);
 double do_double(Rozszerzona x);
 
 // x as long double: exactly on x86 and wherever long double has 64 or more
-// significant bits (IEEE quad); where it is double, do_double(x).
+// significant bits (IEEE quad; a NaN there keeps only its sign); where it is
+// double, do_double(x).
 long double do_long_double(Rozszerzona x);
 
 // The whole part of x (truncated) for 0 <= x < 2^64, exactly; NaN and values
