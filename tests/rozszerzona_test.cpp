@@ -764,15 +764,17 @@ TEST(RozszerzonaJakX87, WyrazyNaBrzegach) {
         {"2^62 + 1/2", ulamek((u64{1} << 63) + 1, 1)},
     };
     for (const auto& b : brzegi) {
-        for (int k = -300; k <= 300; ++k) {
-            // The neighbours k units of the last bit away.
-            Rozszerzona a = b.a;
-            const u64 m = a.znaczaca + static_cast<u64>(k);
-            if ((m & gora) == 0) {
-                continue;  // would leave the binade
-            }
-            a.znaczaca = m;
-            const long double ha = x87(a);
+        // The argument and its 300 neighbours each way, one unit of the last
+        // bit apart (into the binade below, at a power of two).
+        std::vector<long double> sasiedzi = {x87(b.a)};
+        long double nizej = sasiedzi[0], wyzej = sasiedzi[0];
+        for (int k = 0; k < 300; ++k) {
+            nizej = std::nextafter(nizej, 0.0L);
+            wyzej = std::nextafter(wyzej, HUGE_VALL);
+            sasiedzi.insert(sasiedzi.end(), {nizej, wyzej});
+        }
+        for (const long double ha : sasiedzi) {
+            const Rozszerzona a = bity(ha);
             ASSERT_TRUE(te_same_bity(wyraz(a), bity(wyraz(ha)))) << b.co << ": a = " << opis(a);
             ASSERT_TRUE(te_same_bity(a - 1, bity(ha - 1))) << b.co << ": a = " << opis(a);
             ASSERT_TRUE(te_same_bity(krok(0, a), krok(0, ha))) << b.co << ": a = " << opis(a);
