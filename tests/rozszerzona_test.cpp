@@ -3,7 +3,9 @@
 // rounding is delicate, compared bit for bit, all 80 bits (NaN payloads too).
 // Everywhere, also without the unit (64-bit Arm, under an emulator): values
 // known exactly, the terms of whole arguments against the program's own
-// integer emulation of them, and the quick paths against the plain operators.
+// integer emulation of them, the quick paths against the plain operators, and
+// (where long double holds the format) rounding to double against the
+// platform's own.
 
 #include "rozszerzona.h"
 
