@@ -1,0 +1,132 @@
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+
+// The x87 80-bit extended format and the arithmetic the series does in it,
+// modelled in integers, for platforms without an x87 unit (64-bit Arm, where
+// long double is IEEE quad; MSVC and Apple, where it is double).
+//
+// Every operation rounds exactly as the x87 unit does with 64-bit precision and
+// rounding to nearest, whatever the platform and whatever the x87 control word:
+// the result is the 80 bits the unit would hold, its signed zeros, infinities,
+// subnormals and NaN payloads included. Only integers decide a bit; no
+// floating-point arithmetic of the platform, and none of its state, is used.
+
+struct Rozszerzona {
+    // The fields are the format's own: value = (-1)^znak * znaczaca * 2^(wykladnik - 16383 - 63)
+    // for normal values (wykladnik 1..0x7ffe, top bit of znaczaca set), with
+    // wykladnik 0 for zeros and subnormals (as if it were 1) and 0x7fff for
+    // infinities (znaczaca 2^63) and NaNs.
+    std::uint64_t znaczaca = 0;   // the significand, its integer bit explicit
+    std::uint16_t wykladnik = 0;  // the exponent biased by 16383, 15 bits
+    bool znak = false;            // the sign: true for negative values, -0 included
+
+    // +0.
+    constexpr Rozszerzona() = default;
+
+    // The constructors are implicit, so that formulas read as written: (a * a) * 3.
+
+    // A whole number, exactly (64 significant bits hold any of them).
+    template <std::integral T>
+    constexpr Rozszerzona(T n);
+
+    // A double, exactly. A signalling NaN comes out quiet, as the unit loads it.
+    Rozszerzona(double d);
+
+    // A long double: exactly where it has at most 64 significant bits (always
+    // on x86, where its 80 bits are taken as they are), else rounded to nearest.
+    // Where long double is not the x87 format a NaN keeps only its sign.
+    Rozszerzona(long double x);
+};
+
+// The value from its fields, as they are (any of the 2^80 patterns).
+constexpr Rozszerzona z_pol(bool znak, std::uint16_t wykladnik, std::uint64_t znaczaca) {
+    Rozszerzona x;
+    x.znak = znak;
+    x.wykladnik = wykladnik;
+    x.znaczaca = znaczaca;
+    return x;
+}
+
+template <std::integral T>
+constexpr Rozszerzona::Rozszerzona(T n) {
+    if (n == 0) {
+        return;
+    }
+    // The magnitude as unsigned: 0 - n wraps to |n| also for the most negative n.
+    std::uint64_t m = static_cast<std::uint64_t>(n);
+    if constexpr (std::signed_integral<T>) {
+        if (n < 0) {
+            znak = true;
+            m = std::uint64_t{0} - m;
+        }
+    }
+    const int zera = std::countl_zero(m);
+    znaczaca = m << zera;
+    wykladnik = static_cast<std::uint16_t>(16383 + 63 - zera);
+}
+
+// The operations of the x87 unit (fadd, fsub, fmul), each rounded once to 64
+// significant bits, to nearest, ties to even; to infinity where the result
+// passes the format's range, to a subnormal (rounded again to its fewer bits)
+// below it. An exact cancellation gives +0. A NaN operand gives that NaN,
+// quiet (x - y passes y's on with its own sign); of two NaNs a quiet one wins
+// over a signalling one, else the larger significand, else the positive one.
+// An invalid operation (inf - inf, 0 * inf, an unnormal or another pattern
+// the unit refuses) gives its default NaN: negative, significand
+// 0xc000000000000000.
+Rozszerzona operator+(Rozszerzona x, Rozszerzona y);
+Rozszerzona operator-(Rozszerzona x, Rozszerzona y);
+Rozszerzona operator*(Rozszerzona x, Rozszerzona y);
+
+// The sign changed, whatever the value, NaNs included (as fchs does).
+constexpr Rozszerzona operator-(Rozszerzona x) {
+    x.znak = !x.znak;
+    return x;
+}
+
+// Ordered comparisons: a NaN compares false (and != true), -0 equals +0.
+bool operator==(Rozszerzona x, Rozszerzona y);
+bool operator!=(Rozszerzona x, Rozszerzona y);
+bool operator<(Rozszerzona x, Rozszerzona y);
+bool operator<=(Rozszerzona x, Rozszerzona y);
+bool operator>(Rozszerzona x, Rozszerzona y);
+bool operator>=(Rozszerzona x, Rozszerzona y);
+
+// Whether x is a NaN (or a pattern the unit does not accept, which it treats alike).
+bool jest_nan(Rozszerzona x);
+
+// x rounded to double as the unit stores it: to nearest, ties to even,
+// infinity where it overflows, subnormal doubles rounded once to their own
+// bits. A NaN keeps its sign and the top 52 bits of its payload, quiet.
+double do_double(Rozszerzona x);
+
+// x as long double: exactly on x86 and wherever long double has 64 or more
+// significant bits (IEEE quad; a NaN there keeps only its sign); where it is
+// double, do_double(x).
+long double do_long_double(Rozszerzona x);
+
+// The whole part of x (truncated) for 0 <= x < 2^64, exactly; NaN and values
+// below 0 give 0, values from 2^64 on give 2^64 - 1.
+std::uint64_t do_u64(Rozszerzona x);
+
+// The term of the series at a: (a * a) * 3 - (a + a), every operation rounded
+// as above. The same bits as writing it with the operators, for every a,
+// and quicker for the finite a >= 1 that the series takes.
+Rozszerzona wyraz(Rozszerzona a);
+
+// One step of the series: do_double(wyraz(a) + s), s taken exactly. The same
+// bits for every s and a; quickest for finite a >= 1. The program's step adds
+// s to the term straight from memory, so a signalling NaN s stays signalling
+// there and loses to a NaN term; wyraz(a) + s instead loads s first, which
+// quiets it (the only case where the two differ).
+double krok(double s, Rozszerzona a);
+
+// x / 2, rounded as the unit divides (exact but for subnormal results).
+Rozszerzona polowa(Rozszerzona x);
+
+// The closed form of the sum up to n: n * (n + 1) * (2 * n - 1) / 2, every
+// operation rounded in this order, left to right.
+Rozszerzona wzor_zamkniety(Rozszerzona n);
