@@ -120,9 +120,6 @@ void BM_petla(benchmark::State& stan, long double x) {
 
 // 2^30 terms from far up, from a partial sum such as the series reaches there
 // (the closed form), by the plain loop and by the fast evaluation.
-double suma_do(u64 a) {
-    return static_cast<double>(wzor_zamkniety(static_cast<long double>(a - 1)));
-}
 
 void BM_petla_od(benchmark::State& stan, u64 a) {
     const u64 n = u64{1} << 30;

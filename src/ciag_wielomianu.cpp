@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "krok.h"
+
 namespace {
 
 // The lanes' values stay below 2^61 before the upper lane's E: their sums

@@ -609,10 +609,18 @@ SUMA_OSOBNO Rozszerzona wyraz_dzialaniami(Rozszerzona a) {
 }
 
 SUMA_OSOBNO double krok_dzialaniami(double s, Rozszerzona a) {
-    return do_double(wyraz(a) + operand(s));
+    return do_double(model::wyraz(a) + operand(s));
 }
 
 } // namespace
+
+Rozszerzona polowa(Rozszerzona x) {
+    // Dividing by 2 and multiplying by 1/2 round the same exact quotient, and
+    // take the same NaN: the same bits.
+    return x * z_pol(false, obciazenie - 1, gora);
+}
+
+namespace model {
 
 Rozszerzona wyraz(Rozszerzona a) {
     if (!szybki(a)) [[unlikely]] {
@@ -642,12 +650,28 @@ double krok(double s, Rozszerzona a) {
     return na_double(w.znak, e, m);
 }
 
-Rozszerzona polowa(Rozszerzona x) {
-    // Dividing by 2 and multiplying by 1/2 round the same exact quotient, and
-    // take the same NaN: the same bits.
-    return x * z_pol(false, obciazenie - 1, gora);
-}
-
 Rozszerzona wzor_zamkniety(Rozszerzona n) {
     return polowa(n * (n + 1) * (2 * n - 1));
 }
+
+Rozszerzona plus_jeden(Rozszerzona a) {
+    // a = m * 2^(e - 63) with 0 <= e <= 63: 1 is 2^(63 - e) units of m, and
+    // the sum in units is exact. Where it carries past 2^64 the point moves
+    // one place, exact only if the bit that goes is 0; else, and for every
+    // other a, the general path rounds.
+    const int e = a.wykladnik - obciazenie;
+    if (a.znak || e < 0 || e > 63 || (a.znaczaca & gora) == 0) [[unlikely]] {
+        return a + 1;
+    }
+    const u64 jedynka = u64{1} << (63 - e);
+    const u64 m = a.znaczaca + jedynka;
+    if (m < jedynka) [[unlikely]] {
+        if ((m & 1) != 0 || e == 63) {
+            return a + 1;
+        }
+        return z_pol(false, static_cast<std::uint16_t>(a.wykladnik + 1), gora | m >> 1);
+    }
+    return z_pol(false, a.wykladnik, m);
+}
+
+} // namespace model

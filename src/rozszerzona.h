@@ -112,6 +112,13 @@ long double do_long_double(Rozszerzona x);
 // below 0 give 0, values from 2^64 on give 2^64 - 1.
 std::uint64_t do_u64(Rozszerzona x);
 
+// x / 2, rounded as the unit divides (exact but for subnormal results).
+Rozszerzona polowa(Rozszerzona x);
+
+// The steps of the series in the model, for the door that chooses between it
+// and the x87 unit (krok.h); the rest of the program goes through that door.
+namespace model {
+
 // The term of the series at a: (a * a) * 3 - (a + a), every operation rounded
 // as above. The same bits as writing it with the operators, for every a,
 // and quicker for the finite a >= 1 that the series takes.
@@ -124,9 +131,12 @@ Rozszerzona wyraz(Rozszerzona a);
 // quiets it (the only case where the two differ).
 double krok(double s, Rozszerzona a);
 
-// x / 2, rounded as the unit divides (exact but for subnormal results).
-Rozszerzona polowa(Rozszerzona x);
-
 // The closed form of the sum up to n: n * (n + 1) * (2 * n - 1) / 2, every
 // operation rounded in this order, left to right.
 Rozszerzona wzor_zamkniety(Rozszerzona n);
+
+// a + 1: the same bits as the operator, quicker where it is exact (finite
+// a >= 1 below 2^64, as the series' arguments are).
+Rozszerzona plus_jeden(Rozszerzona a);
+
+} // namespace model

@@ -1,5 +1,6 @@
 #include "suma.h"
 
+#include <bit>
 #include <cstdint>
 
 #include "krok.h"
@@ -7,45 +8,46 @@
 
 namespace {
 
-constexpr long double dwa_do_64 = 18446744073709551616.0L;
+const Rozszerzona dwa_do_64 = z_pol(false, 16383 + 64, u64{1} << 63);
 
-// phi in [0, 1) as ph * 2^-F with the fewest bits F (at most 64: phi is
-// exact in extended).
-Ulamek ulamek(long double phi) {
-    Ulamek u;
-    while (phi != 0 && u.F < 64) {
-        phi *= 2;  // exact
-        const bool bit = phi >= 1.0L;
-        u.ph = (u.ph << 1) | static_cast<std::uint64_t>(bit);
-        phi -= bit ? 1.0L : 0.0L;
-        ++u.F;
+// phi in [0, 1) as ph * 2^-F with the fewest bits F: its significand without
+// the zeros below its last bit (at most 64 bits: phi is exact in extended).
+Ulamek ulamek(Rozszerzona phi) {
+    if (phi.znaczaca == 0) {
+        return {};
     }
-    return u;
+    const int zera = std::countr_zero(phi.znaczaca);
+    const int e = phi.wykladnik - 16383;  // phi = m * 2^(e - 63), e < 0
+    return {phi.znaczaca >> zera, 63 - e - zera};
+}
+
+double suma_od(Rozszerzona x, const Postep& postep) {
+    if (!(x >= 1)) {  // ordered: NaN is not at least 1
+        return 0;
+    }
+    if (x - 1 == x) {  // the recursion would never reach its end
+        return do_double(wzor_zamkniety(x));  // the closed form, rounded once
+    }
+    // Short series, and the at most two steps that lead from above 2^64 to
+    // the range where every step is exact, nest as the definition reads.
+    if (x < Rozszerzona(glebokosc + 1) || x >= dwa_do_64) {
+        return krok(suma_od(x - 1, postep), x);
+    }
+    // floor(x) terms: x, x - 1, ..., x - (n - 1), the last one not below 1,
+    // summed from the last one up with the same roundings.
+    const u64 n = do_u64(x);
+    const Rozszerzona najmniejszy = x - Rozszerzona(n - 1);
+    // Blocks of terms at a time, whole or with the count's own fraction: the
+    // arguments are 1 + phi, 2 + phi, ..., n + phi.
+    return dalej(0, 1, n, postep, ulamek(najmniejszy - 1));
 }
 
 } // namespace
 
 double suma(long double x) {
-    return suma(x, Postep{});
+    return suma_od(Rozszerzona(x), Postep{});
 }
 
 double suma(long double x, const Postep& postep) {
-    if (!(x >= 1.0L)) {  // ordered: NaN is not at least 1
-        return 0;
-    }
-    if (x - 1.0L == x) {  // the recursion would never reach its end
-        return do_double(wzor_zamkniety(x));  // the closed form, rounded once
-    }
-    // Short series, and the at most two steps that lead from above 2^64 to
-    // the range where every step is exact, nest as the definition reads.
-    if (x < static_cast<long double>(glebokosc + 1) || x >= dwa_do_64) {
-        return do_double(wyraz(x) + suma(x - 1.0L, postep));
-    }
-    // floor(x) terms: x, x - 1, ..., x - (n - 1), the last one not below 1,
-    // summed from the last one up with the same roundings.
-    const auto n = static_cast<std::uint64_t>(x);
-    const long double najmniejszy = x - static_cast<long double>(n - 1);
-    // Blocks of terms at a time, whole or with the count's own fraction: the
-    // arguments are 1 + phi, 2 + phi, ..., n + phi.
-    return dalej(0, 1, n, postep, ulamek(najmniejszy - 1.0L));
+    return suma_od(Rozszerzona(x), postep);
 }

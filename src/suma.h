@@ -5,7 +5,10 @@
 #include "postep.h"
 
 // The sum of the terms 3i^2 - 2i for i = x, x - 1, x - 2, ... down to the last
-// argument not below 1, computed in the x87 80-bit extended format.
+// argument not below 1, computed in the x87 80-bit extended format (krok.h:
+// by the x87 unit, or by its model in integers). x is taken as it is where
+// long double is that format, and where it is wider (64-bit Arm) rounded to
+// it; a double, as the dialogue reads the count, is exact in either.
 //
 // Every call of the series rounds each operation of its term, (x * x) * 3 - (x + x),
 // to extended, adds the rest of the sum (a double) in extended and rounds that

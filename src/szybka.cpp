@@ -1,7 +1,6 @@
 #include "szybka.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "bloki.h"
@@ -34,10 +33,6 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     // An infinite sum stays what it is, and so does a NaN after its first step.
     if (!std::isfinite(s)) {
         return krok(s, argument(a, u));
-    }
-    // The fast ways follow the x87 format's roundings.
-    if (LDBL_MANT_DIG != 64) {
-        return petla(s, argument(a, u), n, postep);
     }
     const Jadra* jadra = ::jadra();
     const Trasa t = trasa(s, a, n, u, jadra);

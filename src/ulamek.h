@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 
 using u64 = std::uint64_t;
@@ -13,12 +12,6 @@ struct Ulamek {
     u64 ph = 0;
     int F = 0;
 };
-
-// The argument a + ph * 2^-F in extended (exact while it has at most 64
-// significant bits).
-inline long double argument(u64 a, const Ulamek& u) {
-    return static_cast<long double>(a) + std::ldexp(static_cast<long double>(u.ph), -u.F);
-}
 
 // The last argument a whose a * 2^F + ph lies below 2^bity (bity <= 64);
 // 0 where none does (arguments are at least 1).

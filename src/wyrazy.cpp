@@ -1,6 +1,5 @@
 #include "wyrazy.h"
 
-#include <cmath>
 
 #include "krok.h"
 #include "szukaj.h"
@@ -56,17 +55,17 @@ u64 wyraz_dokladny(u64 a) {
     return 3 * a * a - 2 * a;  // exact: below 2^64 up to ostatni_dokladny
 }
 
-// The scale of the x87 term at x (a >= 2^32, or any fractional argument):
-// its exponent less 63.
-int skala_x87(long double x) {
-    return std::ilogb(wyraz(x)) - 63;
+// The scale of the x87 term at a + u (a >= 2^32, or any fractional
+// argument): its exponent less 63.
+int skala_x87(u64 a, const Ulamek& u) {
+    return wyraz(argument(a, u)).wykladnik - 16383 - 63;
 }
 
 } // namespace
 
 Forma forma(u64 a, const Ulamek& u) {
     if (u.F > 0) {
-        return {Postac::z_x87, false, skala_x87(argument(a, u)), u};
+        return {Postac::z_x87, false, skala_x87(a, u), u};
     }
     if (a <= ostatni_caly) {
         return {Postac::dokladna, false, 0, u};
@@ -74,7 +73,7 @@ Forma forma(u64 a, const Ulamek& u) {
     if (a < dwa_do_32) {
         return {Postac::cwiartki, a >= poczatek_parzystych_cwiartek, 2, u};
     }
-    return {Postac::z_x87, false, skala_x87(static_cast<long double>(a)), u};
+    return {Postac::z_x87, false, skala_x87(a, u), u};
 }
 
 u64 nastepna_forma(u64 a, const Ulamek& u) {
@@ -87,13 +86,13 @@ u64 nastepna_forma(u64 a, const Ulamek& u) {
     if (u.F == 0 && a < dwa_do_32) {
         return dwa_do_32;
     }
-    // The terms grow with a, so the next scale starts where they reach 2^(64 + f).
-    const long double granica = std::ldexp(1.0L, 64 + skala_x87(argument(a, u)));
+    // The terms grow with a, so the next scale starts where they pass 2^(64 + f).
+    const int f = skala_x87(a, u);
     const u64 ostatni = u.F == 0 ? ~u64{0} : (~u64{0} >> u.F);
-    if (wyraz(argument(ostatni, u)) < granica) {
+    if (skala_x87(ostatni, u) == f) {
         return 0;
     }
-    return pierwszy(a + 1, ostatni, [&](u64 b) { return wyraz(argument(b, u)) >= granica; });
+    return pierwszy(a + 1, ostatni, [&](u64 b) { return skala_x87(b, u) > f; });
 }
 
 Stale stale_formy(int k, const Forma& fm) {
@@ -160,43 +159,11 @@ u64 druga_roznica(u64 S, const Forma& fm) {
     return fm.postac == Postac::dokladna ? 6 * S * S : 6 * S * S / 4;
 }
 
-namespace {
-
-// A whole number held by the x87 unit, stored as a 64-bit integer. It must be
-// one already, so no rounding happens here.
-long long calkowita(long double x) {
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
-    long long w;
-    asm("fistpll %0" : "=m"(w) : "t"(x) : "st");
-    return w;
-#else
-    return static_cast<long long>(x);
-#endif
-}
-
-} // namespace
-
-bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
-    // t * 2^-f is m exactly where f is the term's scale, and m - 2^63 then
-    // lies in [0, 2^63). A term of another scale gives a negative number or
-    // overflows: either way bit 63 ends up set.
-    const long double skala = std::ldexp(1.0L, -f);
-    long double x = argument(a, u);
-    u64 lub = 0;
-    for (u64 i = 0; i < n; ++i) {
-        v[i] = static_cast<u64>(calkowita(wyraz(x) * skala - 0x1p63L));
-        lub |= v[i];
-        x += 1.0L;
-    }
-    return (lub >> 63) == 0;
-}
-
 template <class N>
 bool wyraz_x87_w_jednostkach(u64 a, const Ulamek& u, N& t) {
-    int e = 0;
-    const long double czesc = std::frexp(wyraz(argument(a, u)), &e);
-    const auto M = static_cast<u64>(std::ldexp(czesc, 64));  // the 64-bit significand, exactly
-    const int s = e - 64 + 2 * u.F;                          // t * 2^2F = M * 2^s
+    const Rozszerzona x = wyraz(argument(a, u));
+    const u64 M = x.znaczaca;  // t = M * 2^(e - 63)
+    const int s = x.wykladnik - 16383 - 63 + 2 * u.F;  // t * 2^2F = M * 2^s
     if (s >= 0) {
         if (s + 64 > N::bitow) {
             return false;

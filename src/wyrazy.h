@@ -83,11 +83,6 @@ struct Pas {
 Pas pas(u64 a, u64 S, const Forma& fm, const Stale& c);
 u64 druga_roznica(u64 S, const Forma& fm);
 
-// v of the terms at a .. a + n - 1 (each plus the fraction u), of the form
-// z_x87 with the scale f, from the x87 unit. False if one of them is not of
-// that form.
-bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u = {});
-
 // The x87 unit's term at a + u in units 2^-2F, in N bits (U128, U192): a
 // whole number (wielomian.h). False where N cannot hold it.
 template <class N>

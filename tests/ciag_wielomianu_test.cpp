@@ -66,7 +66,7 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
                 const Duza odleglosc = L < b ? b - L : L - b;
                 if (odleglosc <= blisko) {
                     trafienia.push_back(a);
-                    const Duza Lt = wyraz_x87_dokladnie(argument(a, o.u), o.u.F).w_lewo(skala).modulo(K);
+                    const Duza Lt = wyraz_x87_dokladnie(argument_wzorcowy(a, o.u), o.u.F).w_lewo(skala).modulo(K);
                     przeciecia += (L < b) != (Lt < b) || (b < L) != (b < Lt);
                 }
             }
@@ -85,7 +85,7 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
                 ASSERT_EQ(z.n, dlugosc) << od;
                 for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {
                     const double s = std::ldexp(static_cast<double>(m), k);
-                    const double oczekiwana = petla_wzorcowa(s, argument(od, o.u), dlugosc);
+                    const double oczekiwana = petla_wzorcowa(s, argument_wzorcowy(od, o.u), dlugosc);
                     Mapa wzor;
                     jadra.back()->mapuj_ciag(wzor, z);
                     for (const Jadra* j : jadra) {

@@ -38,13 +38,6 @@ long double T(long double x) {
     return 3 * x * x - 2 * x;
 }
 
-// The sum of the terms at 1 + phi .. a - 1 + phi, rounded to double: a sum
-// such as the series reaches at a (the closed form).
-double do_a(u64 a, long double phi) {
-    const long double y = static_cast<long double>(a - 1);
-    return static_cast<double>(wzor_zamkniety(y) + 6 * phi * (y * (y + 1) / 2) + y * (3 * phi * phi - 2 * phi));
-}
-
 // A sum against which the term at x gains about g units of its last place.
 double z_przyrostem(long double x, double g) {
     return static_cast<double>(T(x) * 0x1p52L / g);
@@ -63,7 +56,7 @@ struct Okno {
 };
 
 void porownaj(const Okno& o) {
-    const long double x = argument(o.a, o.u);
+    const long double x = argument_wzorcowy(o.a, o.u);
     const double oczekiwana = petla_wzorcowa(o.s, x, dlugosc_okna);
     EXPECT_EQ(bity(plaskowyzami(o.s, o.a, dlugosc_okna, o.u)), bity(oczekiwana))
         << "plateaus, " << o.co << ": a = " << o.a << ", s = " << o.s;
@@ -83,7 +76,7 @@ TEST(Plaskowyze, OknaDalekoJakKrokiZwykle) {
                            1'000'000'000'000, 1'000'000'000'000'000,  dwa_do_62 + 777,
                            dwa_do_63 + 12345, ~u64{0} - dlugosc_okna + 1};
     for (u64 a : miejsca) {
-        const double s = do_a(a, 0);
+        const double s = suma_do(a, 0);
         const long double x = static_cast<long double>(a);
         const Okno okna[] = {
             {"the closed form", a, s, {}},
@@ -105,9 +98,9 @@ TEST(Plaskowyze, OknaDalekoJakKrokiZwykle) {
 TEST(Plaskowyze, UlamkoweOknaJakKrokiZwykle) {
     for (const Ulamek& u : {Ulamek{1, 1}, Ulamek{3, 2}, Ulamek{1, 2}}) {
         for (u64 a : {u64{10'000'000'000'000}, u64{1'000'000'000'000'000}}) {
-            const long double x = argument(a, u);
+            const long double x = argument_wzorcowy(a, u);
             const Okno okna[] = {
-                {"the closed form", a, do_a(a, argument(0, u)), u},
+                {"the closed form", a, suma_do(a, argument_wzorcowy(0, u)), u},
                 {"gains of about 3", a, z_przyrostem(x, 3.1), u},
             };
             for (const Okno& o : okna) {
@@ -158,7 +151,7 @@ TEST(Plaskowyze, WyrazyPrzyKrancachRemisuJakKrokiZwykle) {
         SCOPED_TRACE(o.co);
         const int F = o.u.F;
         // The terms' last place 2^f in units 2^-2F; q = 4 of them.
-        const int f = std::ilogb(wyraz(argument(o.od, o.u))) - 63 + 2 * F;
+        const int f = std::ilogb(wyraz_wzorcowy(argument_wzorcowy(o.od, o.u))) - 63 + 2 * F;
         const int K = f + 14;
         const Duza c = Duza::potega(K - 1) + Duza::potega(K - 12);  // h + q
         const Duza dwa_q = Duza::potega(K - 11), blisko = Duza::potega(f + 2);
@@ -171,13 +164,13 @@ TEST(Plaskowyze, WyrazyPrzyKrancachRemisuJakKrokiZwykle) {
                 continue;
             }
             ++trafienia;
-            const Duza Lt = (wyraz_x87_dokladnie(argument(a, o.u), F) + c).modulo(K);
+            const Duza Lt = (wyraz_x87_dokladnie(argument_wzorcowy(a, o.u), F) + c).modulo(K);
             auto remis = [&](const Duza& l) { return l <= dwa_q; };
             przeciecia += remis(L) != remis(Lt);
             for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {
                 const double s = std::ldexp(static_cast<double>(m), K - 2 * F);
                 const u64 od = a - 3;
-                const double oczekiwana = petla_wzorcowa(s, argument(od, o.u), 8);
+                const double oczekiwana = petla_wzorcowa(s, argument_wzorcowy(od, o.u), 8);
                 EXPECT_EQ(bity(plaskowyzami(s, od, 8, o.u)), bity(oczekiwana)) << "near " << a << ", m = " << m;
             }
         }

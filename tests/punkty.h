@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "krok.h"
+#include "petla_wzorcowa.h"
 #include "szukaj.h"
 #include "wyrazy.h"
 
@@ -28,7 +28,8 @@ inline constexpr u64 rozbieg = (u64{1} << 20) + 12345;
 
 // The first count whose sum (the closed form, in extended) reaches 2^j.
 inline u64 przejscie(int j) {
-    return pierwszy(1, granica, [j](u64 n) { return wzor_zamkniety(static_cast<long double>(n)) >= std::ldexp(1.0L, j); });
+    return pierwszy(1, granica,
+                    [j](u64 n) { return wzor_wzorcowy(static_cast<long double>(n)) >= std::ldexp(1.0L, j); });
 }
 
 // A place to look at closely, and where the sums for its window start.

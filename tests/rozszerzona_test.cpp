@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "krok.h"
 #include "wyraz_calkowity.h"
 
 #if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64
@@ -46,6 +45,29 @@ void PrintTo(const Rozszerzona& x, std::ostream* os) {
 namespace {
 
 using u64 = std::uint64_t;
+
+// The x87 unit's own steps, as the series rounds them: the reference.
+long double wyraz_x87(long double a) {
+    return (a * a) * 3.0L - (a + a);
+}
+
+double do_double_x87(long double v) {
+#if FLT_EVAL_METHOD == 2
+    // A store is what rounds a double held in an x87 register.
+    const volatile double d = static_cast<double>(v);
+    return d;
+#else
+    return static_cast<double>(v);
+#endif
+}
+
+double krok_x87(double s, long double a) {
+    return do_double_x87(wyraz_x87(a) + s);
+}
+
+long double wzor_zamkniety_x87(long double n) {
+    return n * (n + 1.0L) * (2.0L * n - 1.0L) / 2.0L;
+}
 
 constexpr u64 gora = u64{1} << 63;
 constexpr int obciazenie = 16383;
@@ -203,7 +225,7 @@ TEST(Rozszerzona, WyrazyZnaneDokladnie) {
         {ulamek((u64{1} << 52) + 1, -12), liczba(false, 129, (u64{3} << 62) + (u64{3} << 11) - 1)},
     };
     for (const auto& p : przypadki) {
-        EXPECT_TRUE(te_same_bity(wyraz(p.a), p.wyraz)) << "a = " << opis(p.a);
+        EXPECT_TRUE(te_same_bity(model::wyraz(p.a), p.wyraz)) << "a = " << opis(p.a);
         EXPECT_TRUE(te_same_bity((p.a * p.a) * 3 - (p.a + p.a), p.wyraz)) << "a = " << opis(p.a);
     }
 }
@@ -309,10 +331,10 @@ TEST(Rozszerzona, KrokiZnaneDokladnie) {
         {"-largest double, term past it", -DBL_MAX, 1e155, std::numeric_limits<double>::infinity()},
     };
     for (const auto& p : przypadki) {
-        EXPECT_TRUE(te_same_bity(krok(p.s, p.a), p.suma)) << p.co;
-        EXPECT_TRUE(te_same_bity(do_double(wyraz(p.a) + p.s), p.suma)) << p.co;
+        EXPECT_TRUE(te_same_bity(model::krok(p.s, p.a), p.suma)) << p.co;
+        EXPECT_TRUE(te_same_bity(do_double(model::wyraz(p.a) + p.s), p.suma)) << p.co;
 #if X87
-        EXPECT_TRUE(te_same_bity(krok(p.s, do_long_double(p.a)), p.suma)) << p.co << ": the x87 unit";
+        EXPECT_TRUE(te_same_bity(krok_x87(p.s, do_long_double(p.a)), p.suma)) << p.co << ": the x87 unit";
 #endif
     }
 }
@@ -320,18 +342,18 @@ TEST(Rozszerzona, KrokiZnaneDokladnie) {
 TEST(Rozszerzona, WzorZamknietyZnanyDokladnie) {
     const double inf = std::numeric_limits<double>::infinity();
     // n + 1 = 2^64 + 1 and 2n - 1 = 2^65 - 1 round to 2^64 and 2^65: 2^193 / 2.
-    EXPECT_TRUE(te_same_bity(wzor_zamkniety(ulamek(1, -64)), liczba(false, 192, gora)));
-    EXPECT_TRUE(te_same_bity(do_double(wzor_zamkniety(ulamek(1, -64))), 0x1p192));
+    EXPECT_TRUE(te_same_bity(model::wzor_zamkniety(ulamek(1, -64)), liczba(false, 192, gora)));
+    EXPECT_TRUE(te_same_bity(do_double(model::wzor_zamkniety(ulamek(1, -64))), 0x1p192));
     EXPECT_TRUE(te_same_bity(polowa(3), 1.5));
     EXPECT_TRUE(te_same_bity(polowa(z_pol(true, 0, 1)), -0.0));  // a tie, to even: 0
     EXPECT_TRUE(te_same_bity(polowa(z_pol(false, 0, 3)), z_pol(false, 0, 2)));
     // Finite in extended (about 2^3072), infinite as a double.
-    const Rozszerzona najwiekszy = wzor_zamkniety(DBL_MAX);
+    const Rozszerzona najwiekszy = model::wzor_zamkniety(DBL_MAX);
     EXPECT_FALSE(jest_nan(najwiekszy));
     EXPECT_GT(najwiekszy, Rozszerzona(DBL_MAX));
     EXPECT_LT(najwiekszy, z_pol(false, 0x7fff, gora));
     EXPECT_TRUE(te_same_bity(do_double(najwiekszy), inf));
-    EXPECT_TRUE(te_same_bity(do_double(wzor_zamkniety(inf)), inf));
+    EXPECT_TRUE(te_same_bity(do_double(model::wzor_zamkniety(inf)), inf));
 }
 
 // The kinds of arguments the series takes, and a few it never does.
@@ -368,13 +390,13 @@ TEST(Rozszerzona, SkrotyJakDzialania) {
         }
     }
     for (const Rozszerzona& a : argumenty) {
-        const Rozszerzona t = wyraz(a);
+        const Rozszerzona t = model::wyraz(a);
         ASSERT_TRUE(te_same_bity(t, (a * a) * 3 - (a + a))) << "a = " << opis(a);
         double s = los.moneta() ? los.podwojna(0, 0x7ff) : -do_double(t) * (1 + std::ldexp(los.miedzy(-8, 8), -50));
         if (std::isnan(s)) {
             s = std::bit_cast<double>(std::bit_cast<u64>(s) | u64{1} << 51);  // quiet: the step keeps a signalling s apart
         }
-        ASSERT_TRUE(te_same_bity(krok(s, a), do_double(t + s))) << "a = " << opis(a) << ", s = " << opis(s);
+        ASSERT_TRUE(te_same_bity(model::krok(s, a), do_double(t + s))) << "a = " << opis(a) << ", s = " << opis(s);
     }
 }
 
@@ -397,7 +419,7 @@ TEST(Rozszerzona, WyrazyCalkowiteJakEmulacjaCalkowita) {
     for (u64 a : argumenty) {
         const Wyraz w = wyraz_calkowity(a);
         const Rozszerzona oczekiwany = w.f == 0 ? Rozszerzona(w.m) : liczba(false, 63 + w.f, w.m);
-        ASSERT_TRUE(te_same_bity(wyraz(Rozszerzona(a)), oczekiwany)) << "a = " << a;
+        ASSERT_TRUE(te_same_bity(model::wyraz(Rozszerzona(a)), oczekiwany)) << "a = " << a;
     }
 }
 
@@ -613,7 +635,7 @@ TEST(RozszerzonaJakX87, WyrazyLosowe) {
         for (int i = 0; i < 400000; ++i) {
             const Rozszerzona a = r.losuj(los);
             const long double ha = x87(a);
-            ASSERT_TRUE(te_same_bity(wyraz(a), bity(wyraz(ha)))) << r.nazwa << ": a = " << opis(a);
+            ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_x87(ha)))) << r.nazwa << ": a = " << opis(a);
             ASSERT_TRUE(te_same_bity(a - 1, bity(ha - 1))) << r.nazwa << ": a = " << opis(a);
             ASSERT_TRUE(te_same_bity(a + 1, bity(ha + 1))) << r.nazwa << ": a = " << opis(a);
         }
@@ -634,7 +656,7 @@ TEST(RozszerzonaJakX87, KrokiLosowe) {
         const RodzajArgumentu& r = argumenty[los.ponizej(argumenty.size() - (i % 16 != 0))];  // "anything" seldom
         const Rozszerzona a = r.losuj(los);
         const long double ha = x87(a);
-        const long double ht = wyraz(ha);
+        const long double ht = wyraz_x87(ha);
         double s = 0;
         switch (los.ponizej(5)) {
         case 0:
@@ -657,7 +679,7 @@ TEST(RozszerzonaJakX87, KrokiLosowe) {
         default:
             s = szczegolne_sumy[los.ponizej(szczegolne_sumy.size())];
         }
-        ASSERT_TRUE(te_same_bity(krok(s, a), krok(s, ha))) << r.nazwa << ": a = " << opis(a) << ", s = " << opis(s);
+        ASSERT_TRUE(te_same_bity(model::krok(s, a), krok_x87(s, ha))) << r.nazwa << ": a = " << opis(a) << ", s = " << opis(s);
     }
 }
 
@@ -779,11 +801,11 @@ TEST(RozszerzonaJakX87, WyrazyNaBrzegach) {
         }
         for (const long double ha : sasiedzi) {
             const Rozszerzona a = bity(ha);
-            ASSERT_TRUE(te_same_bity(wyraz(a), bity(wyraz(ha)))) << b.co << ": a = " << opis(a);
+            ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_x87(ha)))) << b.co << ": a = " << opis(a);
             ASSERT_TRUE(te_same_bity(a - 1, bity(ha - 1))) << b.co << ": a = " << opis(a);
-            ASSERT_TRUE(te_same_bity(krok(0, a), krok(0, ha))) << b.co << ": a = " << opis(a);
-            const double s = -static_cast<double>(wyraz(ha));
-            ASSERT_TRUE(te_same_bity(krok(s, a), krok(s, ha))) << b.co << ": a = " << opis(a);
+            ASSERT_TRUE(te_same_bity(model::krok(0, a), krok_x87(0, ha))) << b.co << ": a = " << opis(a);
+            const double s = -static_cast<double>(wyraz_x87(ha));
+            ASSERT_TRUE(te_same_bity(model::krok(s, a), krok_x87(s, ha))) << b.co << ": a = " << opis(a);
         }
     }
     // Arguments with a fraction of 1 to 52 bits, at either end of it.
@@ -795,8 +817,8 @@ TEST(RozszerzonaJakX87, WyrazyNaBrzegach) {
             for (u64 ph : {u64{1}, (u64{1} << F) - 1, u64{1} << (F - 1)}) {
                 const Rozszerzona a = ulamek(k << F | ph, F);
                 const long double ha = x87(a);
-                ASSERT_TRUE(te_same_bity(wyraz(a), bity(wyraz(ha)))) << "F = " << F << ": a = " << opis(a);
-                ASSERT_TRUE(te_same_bity(krok(1e10, a), krok(1e10, ha))) << "F = " << F << ": a = " << opis(a);
+                ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_x87(ha)))) << "F = " << F << ": a = " << opis(a);
+                ASSERT_TRUE(te_same_bity(model::krok(1e10, a), krok_x87(1e10, ha))) << "F = " << F << ": a = " << opis(a);
             }
         }
     }
@@ -820,15 +842,15 @@ TEST(RozszerzonaJakX87, WzorZamkniety) {
     double lo = 5.6e102, hi = 5.7e102;
     while (std::nextafter(lo, hi) != hi) {
         const double mid = lo + (hi - lo) / 2;
-        (std::isinf(do_double(wzor_zamkniety(static_cast<long double>(mid)))) ? hi : lo) = mid;
+        (std::isinf(do_double_x87(wzor_zamkniety_x87(static_cast<long double>(mid)))) ? hi : lo) = mid;
     }
     for (double d = std::nextafter(std::nextafter(lo, 0), 0); d <= std::nextafter(hi, DBL_MAX); d = std::nextafter(d, DBL_MAX)) {
         n.emplace_back(d);
     }
     for (const Rozszerzona& x : n) {
         const long double hx = x87(x);
-        ASSERT_TRUE(te_same_bity(wzor_zamkniety(x), bity(wzor_zamkniety(hx)))) << "n = " << opis(x);
-        ASSERT_TRUE(te_same_bity(do_double(wzor_zamkniety(x)), do_double(wzor_zamkniety(hx)))) << "n = " << opis(x);
+        ASSERT_TRUE(te_same_bity(model::wzor_zamkniety(x), bity(wzor_zamkniety_x87(hx)))) << "n = " << opis(x);
+        ASSERT_TRUE(te_same_bity(do_double(model::wzor_zamkniety(x)), do_double_x87(wzor_zamkniety_x87(hx)))) << "n = " << opis(x);
         ASSERT_TRUE(te_same_bity(polowa(x), bity(hx / 2))) << "n = " << opis(x);
     }
 }

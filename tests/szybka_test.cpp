@@ -168,9 +168,9 @@ TEST(SzybkaDalekoZa2Do32, ZgadzaSieZPetlaZwykla) {
     };
     const u64 n = (u64{1} << 20) + 777;
     for (const Przypadek& p : przypadki) {
-        const double zwykla = static_cast<double>(wzor_zamkniety(static_cast<long double>(p.a - 1)));
-        const long double przyrost = wzor_zamkniety(static_cast<long double>(p.a + n / 2)) -
-                                     wzor_zamkniety(static_cast<long double>(p.a - 1));
+        const double zwykla = suma_do(p.a);
+        const long double przyrost = wzor_wzorcowy(static_cast<long double>(p.a + n / 2)) -
+                                     wzor_wzorcowy(static_cast<long double>(p.a - 1));
         const int e = std::ilogb(zwykla);
         // Below 2^(e + 1) by about the terms of half the stretch.
         const double pod_brzegiem = std::floor(static_cast<double>(std::ldexp(1.0L, e + 1) - przyrost));
@@ -193,7 +193,7 @@ TEST(SzybkaDalekoZa2Do32, ZgadzaSieZPetlaZwykla) {
 TEST(SzybkaDalekoZa2Do32, ZgadzaSieZWyrocznia) {
     for (u64 a : {dwa_do_32 - 3000, u64{30'000'000'000}, u64{1} << 45}) {
         const u64 n = 20000;
-        const double s = static_cast<double>(wzor_zamkniety(static_cast<long double>(a - 1)));
+        const double s = suma_do(a);
         const double oczekiwana = kroki_wyroczni(s, a, n);
         EXPECT_EQ(sposoby(s, a, n), std::vector<Sposob>{plaskowyze}) << "a = " << a;
         EXPECT_EQ(bity(dalej(s, a, n, Postep{})), bity(oczekiwana)) << "a = " << a;
@@ -263,13 +263,6 @@ TEST(SzybkaUlamkowe, ZgadzaSieZPetlaZwykla) {
     }
 }
 
-// The sum of the terms at 1 + phi .. a - 1 + phi, rounded to double: a sum
-// such as a fractional series reaches at a.
-double ulamkowa_do(u64 a, long double phi) {
-    const long double y = static_cast<long double>(a - 1);
-    return static_cast<double>(wzor_zamkniety(y) + 6 * phi * (y * (y + 1) / 2) + y * (3 * phi * phi - 2 * phi));
-}
-
 // Fractional arguments far up, from sums such as the series reaches there and
 // from just below the top of their binade: across 2^51 with their half,
 // across a change of the terms' scale, and 26 bits at 1.2e8; by the route the
@@ -289,12 +282,12 @@ TEST(SzybkaUlamkowe, DalekoZgadzaSieZPetlaZwykla) {
     };
     const u64 n = (u64{1} << 20) + 777;
     for (const Przypadek& p : przypadki) {
-        const long double phi = argument(0, p.u);
-        const double zwykla = ulamkowa_do(p.a, phi);
+        const long double phi = argument_wzorcowy(0, p.u);
+        const double zwykla = suma_do(p.a, phi);
         const int e = std::ilogb(zwykla);
-        const double pod_brzegiem = std::ldexp(1.0, e + 1) - (ulamkowa_do(p.a + n / 2, phi) - zwykla);
+        const double pod_brzegiem = std::ldexp(1.0, e + 1) - (suma_do(p.a + n / 2, phi) - zwykla);
         for (double s : {zwykla, pod_brzegiem}) {
-            const double oczekiwana = petla_wzorcowa(s, argument(p.a, p.u), n);
+            const double oczekiwana = petla_wzorcowa(s, argument_wzorcowy(p.a, p.u), n);
             ASSERT_EQ(sposoby(s, p.a, n, p.u), std::vector<Sposob>{p.sposob}) << p.a;
             ASSERT_EQ(bity(dalej(s, p.a, n, Postep{}, p.u)), bity(oczekiwana))
                 << "a = " << p.a << " + " << phi << ", s = " << s;
@@ -314,8 +307,8 @@ TEST(SzybkaUlamkowe, ZgadzaSieZWyrocznia) {
     for (const Ulamek& u : {Ulamek{1, 1}, Ulamek{0x2345678, 26}}) {
         for (u64 a : {u64{50'000'000}, u64{1} << 45}) {
             const u64 n = 20000;
-            const double s = ulamkowa_do(a, argument(0, u));
-            EXPECT_EQ(bity(dalej(s, a, n, Postep{}, u)), bity(kroki_wyroczni_od(s, argument(a, u), n)))
+            const double s = suma_do(a, argument_wzorcowy(0, u));
+            EXPECT_EQ(bity(dalej(s, a, n, Postep{}, u)), bity(kroki_wyroczni_od(s, argument_wzorcowy(a, u), n)))
                 << "a = " << a << ", F = " << u.F;
         }
     }
@@ -325,7 +318,7 @@ TEST(SzybkaUlamkowe, ZgadzaSieZWyrocznia) {
 // Progress goes up to the whole and changes no bit, on one thread and on all,
 // with whole terms, past 2^32 and fractional ones.
 TEST(SzybkaPostep, RosnieDoCalosciINieZmieniaWyniku) {
-    const double za_2do32 = static_cast<double>(wzor_zamkniety(static_cast<long double>(dwa_do_32)));
+    const double za_2do32 = suma_do(dwa_do_32 + 1);
     struct Przypadek {
         double s;
         u64 a, n;

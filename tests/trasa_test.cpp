@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "krok.h"
+#include "petla_wzorcowa.h"
 #include "jadra/wybor.h"
 
 namespace {
@@ -54,12 +54,6 @@ void sprawdz_calosc(const Trasa& t, u64 a, u64 n) {
     EXPECT_EQ(budzet, t.budzet) << opis(t);
 }
 
-// The sum of the terms at 1 .. a - 1 (each plus phi): where a series is at a.
-double do_a(u64 a, long double phi) {
-    const long double y = static_cast<long double>(a - 1);
-    return static_cast<double>(wzor_zamkniety(y) + 6 * phi * (y * (y + 1) / 2) + y * (3 * phi * phi - 2 * phi));
-}
-
 constexpr u64 dwa_do_62 = u64{1} << 62;
 
 struct Przypadek {
@@ -80,12 +74,12 @@ TEST(Trasa, KazdySzeregKazdeJadra) {
         {"1e8 + 0.5", 0, 1, 100'000'000, {1, 1}, {kroki, bloki}, {kroki}},
         {"1e12 + 0.25", 0, 1, 1'000'000'000'000, {1, 2}, {kroki, bloki, plaskowyze}, {kroki, plaskowyze}},
         {"a fraction of 63 bits: neither blocks nor plateaus", 0, 1, 3'000'000, {1, 63}, {kroki}, {kroki}},
-        {"a fraction of 40 bits past the blocks' limit", do_a(u64{1} << 22, 0.5), (u64{1} << 22) + 5, 1'000'000,
+        {"a fraction of 40 bits past the blocks' limit", suma_do(u64{1} << 22, 0.5), (u64{1} << 22) + 5, 1'000'000,
          {u64{1} << 39, 40}, {kroki}, {kroki}},
-        {"far up, from the series' own sum", do_a(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {},
+        {"far up, from the series' own sum", suma_do(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {},
          {plaskowyze}, {plaskowyze}},
         {"from a sum the plateaus do not pay against", 0, 1'000'000'000'000, 50'000, {}, {bloki}, {kroki}},
-        {"past the blocks' limit", do_a(dwa_do_62 - 1000, 0), dwa_do_62 - 1000, 5000, {}, {plaskowyze},
+        {"past the blocks' limit", suma_do(dwa_do_62 - 1000, 0), dwa_do_62 - 1000, 5000, {}, {plaskowyze},
          {plaskowyze}},
     };
     std::vector<const Jadra*> zestawy = jadra_procesora();
@@ -111,8 +105,8 @@ TEST(Trasa, KazdySzeregKazdeJadra) {
 TEST(Trasa, WymuszoneBlokiSiegajaDoSwojejGranicy) {
     const Jadra* j = jadra_procesora().back();
     wymus_bloki(true);
-    const Trasa daleko = trasa(do_a(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {}, j);
-    const Trasa przez_granice = trasa(do_a(dwa_do_62 - 1000, 0), dwa_do_62 - 1000, 5000, {}, j);
+    const Trasa daleko = trasa(suma_do(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {}, j);
+    const Trasa przez_granice = trasa(suma_do(dwa_do_62 - 1000, 0), dwa_do_62 - 1000, 5000, {}, j);
     const Trasa ulamkowa = trasa(0, 1, 1'000'000'000'000, {1, 2}, j);
     wymus_bloki(false);
     EXPECT_EQ(sposoby(daleko), std::vector<Sposob>{bloki}) << opis(daleko);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "krok.h"
+#include "petla_wzorcowa.h"
 #include "wyraz_calkowity.h"
 #ifdef SUMA_WYROCZNIA
 #include "wyrocznia.h"
@@ -63,7 +64,7 @@ std::vector<u64> argumenty() {
 TEST(Wyrazy, EmulacjaCalkowitaJakJednostkaX87) {
     for (u64 a : argumenty()) {
         const Wyraz w = wyraz_calkowity(a);
-        ASSERT_EQ(jako_x87(w), wyraz(static_cast<long double>(a))) << "a = " << a;
+        ASSERT_EQ(jako_x87(w), wyraz_wzorcowy(static_cast<long double>(a))) << "a = " << a;
         ASSERT_TRUE(w.f == 0 || w.m >> 63 == 1) << "a = " << a;
     }
 }

@@ -14,7 +14,7 @@ double suma(long double x, const Postep& postep) {
         return 0;  // the tests give only counts whose series ends
     }
     const auto n = static_cast<std::uint64_t>(x);
-    return petla(0, x - static_cast<long double>(n - 1), n, postep);
+    return petla(0, Rozszerzona(x) - Rozszerzona(n - 1), n, postep);
 }
 
 double suma(long double x) {

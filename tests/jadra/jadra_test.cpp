@@ -74,7 +74,7 @@ TEST(Jadra, MapyDajaToCoKrokiZwykle) {
     for (const Blok& b : bloki()) {
         // Partial sums such as the series reaches here, in their binade, with
         // both parities of m, and one near the binade's top.
-        const double zwykla = static_cast<double>(wzor_zamkniety(static_cast<long double>(b.a - 1)));
+        const double zwykla = suma_do(b.a);
         const int k = std::max(0, std::ilogb(zwykla) - 52);
         std::vector<double> sumy;
         for (int i = 0; i < 3; ++i) {
@@ -142,7 +142,7 @@ TEST(Jadra, WyrazyNaProgachZaokraglen) {
         const long double h = modul / 2, q = std::ldexp(1.0L, o.k - 12);
         std::vector<u64> trafienia;
         for (u64 a = o.od; a < o.od + (u64{1} << 23) && trafienia.size() < 40; ++a) {
-            const long double L = std::fmod(wyraz(static_cast<long double>(a)), modul);
+            const long double L = std::fmod(wyraz_wzorcowy(static_cast<long double>(a)), modul);
             if (std::fabs(L - (h - q)) <= 8 || std::fabs(L - (h + q)) <= 8) {
                 trafienia.push_back(a);
             }
