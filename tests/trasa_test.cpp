@@ -124,7 +124,8 @@ TEST(Trasa, PlaskowyzeZaczynajaSieTamSamoDlaKazdejLiczby) {
         double od, do_;
     };
     const Zakres zakresy[] = {
-        {"avx512", 2e9, 4e9}, {"avx2", 1.5e9, 4e9}, {"sse2", 1e9, 3e9}, {"skalarne", 4e8, 1.5e9}};
+        {"avx512", 2e9, 4e9}, {"avx2", 1.5e9, 4e9}, {"sse2", 1e9, 3e9}, {"neon", 1e9, 3e9},
+        {"skalarne", 4e8, 1.5e9}};
     std::vector<const Jadra*> zestawy = jadra_procesora();
     zestawy.push_back(nullptr);
     u64 wczesniej = ~u64{0};

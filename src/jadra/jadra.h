@@ -29,7 +29,7 @@ struct Jadra {
     void (*mapuj_bufor)(Mapa& w, const u64* v, u64 n, const Stale& c);
 };
 
-// Plain integer steps: every processor.
+// One lane of plain 64-bit integers: every processor.
 extern const Jadra jadra_skalarne;
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -41,4 +41,10 @@ extern const Jadra jadra_sse2;
 extern const Jadra jadra_avx2;
 // Eight lanes.
 extern const Jadra jadra_avx512;
+#endif
+
+#if defined(__aarch64__)
+#define SUMA_ARM64 1
+// Two lanes of Advanced SIMD: every 64-bit Arm processor.
+extern const Jadra jadra_neon;
 #endif

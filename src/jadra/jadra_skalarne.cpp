@@ -1,3 +1,6 @@
+// Every step on its own, in plain 64-bit integers: every processor. (The
+// vector loop needs two lanes at least: see jadro_wektorowe.inc.)
+
 #include "jadra.h"
 
 namespace {

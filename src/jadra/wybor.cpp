@@ -6,8 +6,10 @@ namespace {
 
 // Fastest first.
 std::vector<const Jadra*> wszystkie() {
-#ifdef SUMA_X86
+#if defined(SUMA_X86)
     return {&jadra_avx512, &jadra_avx2, &jadra_sse2, &jadra_skalarne};
+#elif defined(SUMA_ARM64)
+    return {&jadra_neon, &jadra_skalarne};
 #else
     return {&jadra_skalarne};
 #endif
