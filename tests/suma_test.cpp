@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <limits>
 #include <sstream>
+#include <vector>
 
 #include "dalekie.h"
 #include "oczekiwane.h"
 #include "szybka.h"
+#include "watki.h"
 
 namespace {
 
@@ -102,7 +104,7 @@ TEST(Suma, DlugiSzeregMiesciSieNaMalymStosie) {
     EXPECT_EQ(bity(wynik[1]), bity(oczekiwana(4000.0L)));
 }
 
-#if defined(__i386__) || defined(__x86_64__)
+#if (defined(__i386__) || defined(__x86_64__)) && !defined(SUMA_BEZ_X87)
 // The series relies on the x87 unit running with a 64-bit significand, rounding
 // to nearest, all exceptions masked, from start-up on. On 32-bit Windows that is
 // the C runtime's choice; check that it made it.
@@ -112,6 +114,36 @@ TEST(Suma, JednostkaX87PracujePelnaPrecyzja) {
     EXPECT_EQ((slowo >> 8) & 3, 3) << "precision control: 64-bit significand";
     EXPECT_EQ((slowo >> 10) & 3, 0) << "rounding control: to nearest";
     EXPECT_EQ(slowo & 0x3f, 0x3f) << "all exceptions masked";
+}
+#endif
+
+#if defined(SUMA_BEZ_X87) && (defined(__i386__) || defined(__x86_64__))
+// With the steps in the software model, no bit depends on the x87 unit's
+// control word: set to round toward zero with a 24-bit significand, in this
+// thread and so in every thread the series starts, every count of the tables
+// still comes out bit for bit.
+TEST(Suma, ModelNieZalezyOdJednostkiX87) {
+    const unsigned pierwotne = slowo_x87();
+    ustaw_slowo_x87(0x0c7f);  // rounding toward zero, 24-bit precision, all masked
+    // The unit does round so now (1/3 is no longer 1/3 to 64 bits).
+    volatile long double trzy = 3;
+    const long double trzecia = 1 / trzy;
+    std::vector<double> wyniki;
+    for (const Oczekiwana& o : oczekiwane) {
+        wyniki.push_back(suma(o.liczba));
+    }
+    for (const Daleka& d : dalekie) {
+        wyniki.push_back(suma(d.liczba));
+    }
+    ustaw_slowo_x87(pierwotne);
+    EXPECT_NE(trzecia, 1 / trzy) << "the control word did not take";
+    std::size_t i = 0;
+    for (const Oczekiwana& o : oczekiwane) {
+        EXPECT_EQ(bity(wyniki[i++]), bity(o.suma)) << "x = " << opis(o.liczba);
+    }
+    for (const Daleka& d : dalekie) {
+        EXPECT_EQ(bity(wyniki[i++]), bity(d.suma)) << "x = " << opis(d.liczba);
+    }
 }
 #endif
 
