@@ -110,6 +110,19 @@ TEST_F(Szybka, KazdaLiczbaWokolZmian) {
     }
 }
 
+// A sample of the same: three counts at each place. Cheap enough for builds
+// that run under an emulator (64-bit Arm), where this and the tables are
+// what says the fast evaluation gives the x87 unit's bits.
+TEST_F(Szybka, ProbkaMiejsc) {
+    for (const punkty::Miejsce& m : punkty::miejsca()) {
+        const u64 start = m.poczatek();
+        for (u64 d : {m.srodek - 1, m.srodek, m.srodek + 1}) {
+            const double s = dalej(wzorzec(start), start + 1, d - start, Postep{});
+            ASSERT_EQ(bity(s), bity(wzorzec(d))) << "count " << d << ": " << m.co << ", at " << m.srodek;
+        }
+    }
+}
+
 // The changes of form, and a crossing in each form, with each set of kernels,
 // by the blocks alone: past the plateaus' start only this reaches the forms
 // of quarters and of the x87 unit's terms for whole arguments.
