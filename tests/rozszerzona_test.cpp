@@ -46,6 +46,7 @@ namespace {
 
 using u64 = std::uint64_t;
 
+#if X87
 // The x87 unit's own steps, as the series rounds them: the reference.
 long double wyraz_x87(long double a) {
     return (a * a) * 3.0L - (a + a);
@@ -68,6 +69,7 @@ double krok_x87(double s, long double a) {
 long double wzor_zamkniety_x87(long double n) {
     return n * (n + 1.0L) * (2.0L * n - 1.0L) / 2.0L;
 }
+#endif
 
 constexpr u64 gora = u64{1} << 63;
 constexpr int obciazenie = 16383;
