@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the program and runs every test: natively,
-# natively under AddressSanitizer and UndefinedBehaviorSanitizer, and the 32-bit
-# Windows build under Wine. Each build's package (.deb, .zip) is made and looked
-# into. Where this machine cannot run 32-bit x86 programs, it sets up QEMU's
-# emulator for them first; where Wine still cannot run, it fails.
+# natively with the extended steps in the software model, natively under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit Windows build
+# under Wine, and the 64-bit Arm build under QEMU's user-mode emulator. Each
+# build's package (.deb, .zip) is made and looked into. Where this machine
+# cannot run 32-bit x86 programs, it sets up QEMU's emulator for them first;
+# where Wine still cannot run, it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 etap() { echo "== $* ($((SECONDS / 60)) min $((SECONDS % 60)) s)"; }
 
 pakiety=(cmake make g++ pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
-         libmpfr-dev g++-mingw-w64-i686 wine wine32:i386 dpkg-dev file python3 man-db)
+         libmpfr-dev g++-mingw-w64-i686 g++-aarch64-linux-gnu wine wine32:i386 dpkg-dev file python3 man-db)
 dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
 brakuje=()
 for p in "${pakiety[@]}"; do
@@ -33,31 +35,31 @@ nie_moze() {
     exit 1
 }
 
-# Wine runs the 32-bit Windows build as a 32-bit x86 program. Some machines
-# refuse those ("Exec format error"); there QEMU's user-mode emulator runs them,
-# registered with the kernel's binfmt_misc. Bookworm's QEMU 7.2 cannot run Wine,
-# QEMU 10 from bookworm-backports can. Backports are pinned low, so nothing else
-# on the machine changes version. Each step is taken only when it is missing.
+# QEMU's user-mode emulator from bookworm-backports (QEMU 10) runs the 64-bit
+# Arm build, and, on machines that refuse 32-bit x86 programs ("Exec format
+# error"), Wine's 32-bit code: bookworm's QEMU 7.2 cannot run Wine. Backports
+# are pinned low, so nothing else on the machine changes version. Each step is
+# taken only when it is missing.
 dziala_32() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }  # libc6:i386, via wine32
 binfmt=/proc/sys/fs/binfmt_misc
-if [[ -e $binfmt/qemu-i386 ]] || ! dziala_32; then
-    wydanie=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
-    [[ -n $wydanie ]] || nie_moze "no VERSION_CODENAME in /etc/os-release to find its backports by"
+wydanie=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[[ -n $wydanie ]] || nie_moze "no VERSION_CODENAME in /etc/os-release to find its backports by"
+# Backports' versions carry "~bpo".
+z_backports() { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | grep -q "ok installed .*~bpo"; }
+if ! z_backports qemu-user || ! z_backports qemu-user-binfmt; then
     zrodlo=$(python3 scripts/zrodlo_backports.py "$wydanie") ||
         nie_moze "no Debian $wydanie apt source to take $wydanie-backports from"
     if [[ -n $zrodlo ]]; then
         echo "adding the apt source $wydanie-backports, for QEMU's user-mode emulator"
         printf '%s\n' "$zrodlo" >"/etc/apt/sources.list.d/$wydanie-backports.sources"
     fi
-    # Backports' versions carry "~bpo".
-    z_backports() { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | grep -q "ok installed .*~bpo"; }
-    if ! z_backports qemu-user || ! z_backports qemu-user-binfmt; then
-        echo "installing qemu-user and qemu-user-binfmt from $wydanie-backports"
-        apt-get update -qq || nie_moze "apt-get update failed"
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-            "qemu-user/$wydanie-backports" "qemu-user-binfmt/$wydanie-backports" ||
-            nie_moze "qemu-user and qemu-user-binfmt from $wydanie-backports did not install"
-    fi
+    echo "installing qemu-user and qemu-user-binfmt from $wydanie-backports"
+    apt-get update -qq || nie_moze "apt-get update failed"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+        "qemu-user/$wydanie-backports" "qemu-user-binfmt/$wydanie-backports" ||
+        nie_moze "qemu-user and qemu-user-binfmt from $wydanie-backports did not install"
+fi
+if [[ -e $binfmt/qemu-i386 ]] || ! dziala_32; then
     if [[ ! -e $binfmt/register ]]; then
         mount -t binfmt_misc binfmt_misc "$binfmt" || nie_moze "binfmt_misc cannot be mounted"
     fi
@@ -101,15 +103,30 @@ cmake -S . -B build-win --toolchain cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_T
     -DSUMA_REQUIRE_TESTS=ON -DSUMA_WINE=ON -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build-win -j "$rdzenie"
 
-etap "native build (and the Windows dialogue under Wine)"
+etap "build: 64-bit Arm"
+cmake -S . -B build-arm --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DSUMA_REQUIRE_TESTS=ON -DSUMA_BENCH=OFF -DSUMA_WZORZEC="$wzorzec" >/dev/null
+cmake --build build-arm -j "$rdzenie"
+
+etap "native build (and the Windows and Arm dialogues under their emulators)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSUMA_REQUIRE_TESTS=ON \
-    -DSUMA_WINDOWS_EXE="$PWD/build-win/suma.exe" -DSUMA_WZORZEC="$wzorzec" >/dev/null
+    -DSUMA_WINDOWS_EXE="$PWD/build-win/suma.exe" -DSUMA_ARM_EXE="$PWD/build-arm/suma" \
+    -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build -j "$rdzenie"
 ctest --test-dir build -j "$rdzenie" --output-on-failure
 
 etap "32-bit Windows build, tested under Wine"
 ctest --test-dir build-win -j "$rdzenie" --output-on-failure
 kill "$(cat "$sesja_wine")" && rm -f "$sesja_wine"
+
+etap "64-bit Arm build, tested under qemu-aarch64"
+ctest --test-dir build-arm -j "$rdzenie" --output-on-failure
+
+etap "native build with the extended steps in the software model"
+cmake -S . -B build-model -DCMAKE_BUILD_TYPE=Release -DSUMA_BEZ_X87=ON -DSUMA_BENCH=OFF \
+    -DSUMA_REQUIRE_TESTS=ON -DSUMA_WZORZEC="$wzorzec" >/dev/null
+cmake --build build-model -j "$rdzenie"
+ctest --test-dir build-model -j "$rdzenie" --output-on-failure
 
 etap "native build under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMA_SANITIZE=ON \

@@ -29,10 +29,19 @@ const std::string& pauza() {
 #else
 const std::string nowa_linia = "\n";
 
+#ifdef SUMA_EMULOWANY
+// A build for another processor (64-bit Arm), run by its emulator.
+Przebieg uruchom_sume(std::vector<std::string> argumenty, const std::string& wejscie,
+                      Wyjscie wyjscie = Wyjscie::potok) {
+    argumenty.insert(argumenty.begin(), SUMA_EMULOWANY);
+    return uruchom(SUMA_PROGRAM, argumenty, wejscie, wyjscie);
+}
+#else
 Przebieg uruchom_sume(const std::vector<std::string>& argumenty, const std::string& wejscie,
                       Wyjscie wyjscie = Wyjscie::potok) {
     return uruchom(SUMA_PROGRAM, argumenty, wejscie, wyjscie);
 }
+#endif
 
 const std::string& pauza() {
     static const std::string wydruk = "Nacisnij dowolny klawisz, aby kontynuowac . . . \n";
