@@ -12,6 +12,7 @@
 
 #include "petla_wzorcowa.h"
 #include "krok.h"
+#include "rozszerzona.h"
 #include "suma.h"
 #include "szybka.h"
 #include "jadra/wybor.h"
@@ -110,6 +111,77 @@ void BM_suma_jadra(benchmark::State& stan, long double x, const char* nazwa) {
     wymus_jadra(nullptr);
 }
 
+// One term and one step, by the x87 unit and by its model in integers
+// (rozszerzona.h), per call: what the model costs where there is no unit.
+// Whole arguments past 2^32, where every operation of the term rounds, and
+// arguments with a fraction; the steps chained through the sum, as the series
+// runs them.
+constexpr std::size_t ile_argumentow = 4096;  // in turn, a power of two
+
+std::vector<long double> argumenty(bool ulamkowe) {
+    std::vector<long double> a(ile_argumentow);
+    for (std::size_t i = 0; i < ile_argumentow; ++i) {
+        a[i] = 12'345'678'901.0L + static_cast<long double>(i) * 977 + (ulamkowe ? 0.375L : 0.0L);
+    }
+    return a;
+}
+
+std::vector<Rozszerzona> argumenty_modelu(bool ulamkowe) {
+    const std::vector<long double> a = argumenty(ulamkowe);
+    return {a.begin(), a.end()};
+}
+
+void BM_wyraz_x87(benchmark::State& stan, bool ulamkowe) {
+    const std::vector<long double> a = argumenty(ulamkowe);
+    std::size_t i = 0;
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(wyraz_wzorcowy(a[i]));
+        i = (i + 1) & (ile_argumentow - 1);
+    }
+}
+
+void BM_wyraz_modelu(benchmark::State& stan, bool ulamkowe) {
+    const std::vector<Rozszerzona> a = argumenty_modelu(ulamkowe);
+    std::size_t i = 0;
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(model::wyraz(a[i]));
+        i = (i + 1) & (ile_argumentow - 1);
+    }
+}
+
+// The term by the model's operators, without its quick path.
+void BM_wyraz_dzialaniami(benchmark::State& stan, bool ulamkowe) {
+    const std::vector<Rozszerzona> a = argumenty_modelu(ulamkowe);
+    std::size_t i = 0;
+    for (auto _ : stan) {
+        const Rozszerzona x = a[i];
+        benchmark::DoNotOptimize((x * x) * 3 - (x + x));
+        i = (i + 1) & (ile_argumentow - 1);
+    }
+}
+
+void BM_krok_x87(benchmark::State& stan, bool ulamkowe) {
+    const std::vector<long double> a = argumenty(ulamkowe);
+    std::size_t i = 0;
+    double s = 1e25;
+    for (auto _ : stan) {
+        s = petla_wzorcowa(s, a[i], 1);
+        benchmark::DoNotOptimize(s);
+        i = (i + 1) & (ile_argumentow - 1);
+    }
+}
+
+void BM_krok_modelu(benchmark::State& stan, bool ulamkowe) {
+    const std::vector<Rozszerzona> a = argumenty_modelu(ulamkowe);
+    std::size_t i = 0;
+    double s = 1e25;
+    for (auto _ : stan) {
+        s = model::krok(s, a[i]);
+        benchmark::DoNotOptimize(s);
+        i = (i + 1) & (ile_argumentow - 1);
+    }
+}
+
 // The plain bottom-up extended loop, one chain of roundings per term.
 void BM_petla(benchmark::State& stan, long double x) {
     const auto n = static_cast<std::uint64_t>(x);
@@ -159,6 +231,11 @@ const std::vector<Para> pary = {
     {"petla/1e9", "suma_jadra/1e9_sse2", "speed-up with the SSE2 kernels, 1e9"},
     {"petla/4.2e9", "suma_jadra/4.2e9_sse2", "speed-up with the SSE2 kernels, 4.2e9"},
     {"petla/1e9", "suma_jadra/1e9_skalarne", "speed-up with the scalar kernels, 1e9"},
+    {"wyraz_modelu/whole", "wyraz_x87/whole", "a term, whole: the model over the x87 unit"},
+    {"wyraz_modelu/fractional", "wyraz_x87/fractional", "a term, fractional: the model over the x87 unit"},
+    {"wyraz_dzialaniami/whole", "wyraz_modelu/whole", "a term by the model's operators over its quick path"},
+    {"krok_modelu/whole", "krok_x87/whole", "a step, whole: the model over the x87 unit"},
+    {"krok_modelu/fractional", "krok_x87/fractional", "a step, fractional: the model over the x87 unit"},
     {"suma_z_postepem/1e8+0.5", "suma/1e8+0.5", "cost of progress reports, fractional 1e8"},
     {"suma_z_postepem/1e9", "suma/1e9", "cost of progress reports, whole 1e9"},
 };
@@ -269,6 +346,15 @@ BENCHMARK_CAPTURE(BM_suma_jadra, 1e8_sse2, 1e8L, "sse2")->Unit(benchmark::kMilli
 BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_sse2, 1e9L, "sse2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_jadra, 4.2e9_sse2, 4.2e9L, "sse2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_jadra, 1e9_skalarne, 1e9L, "skalarne")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_wyraz_x87, whole, false);
+BENCHMARK_CAPTURE(BM_wyraz_modelu, whole, false);
+BENCHMARK_CAPTURE(BM_wyraz_dzialaniami, whole, false);
+BENCHMARK_CAPTURE(BM_wyraz_x87, fractional, true);
+BENCHMARK_CAPTURE(BM_wyraz_modelu, fractional, true);
+BENCHMARK_CAPTURE(BM_krok_x87, whole, false);
+BENCHMARK_CAPTURE(BM_krok_modelu, whole, false);
+BENCHMARK_CAPTURE(BM_krok_x87, fractional, true);
+BENCHMARK_CAPTURE(BM_krok_modelu, fractional, true);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e9, 1e9L)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_jeden_raport)->Unit(benchmark::kNanosecond);

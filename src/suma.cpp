@@ -21,6 +21,12 @@ Ulamek ulamek(Rozszerzona phi) {
     return {phi.znaczaca >> zera, 63 - e - zera};
 }
 
+// A short series, nested as the definition reads: x below glebokosc + 1.
+// Nothing but x lives in its frame, so that glebokosc of them fit any stack.
+double zagniezdzona(Rozszerzona x) {
+    return x >= 1 ? krok(zagniezdzona(x - 1), x) : 0;  // ordered: NaN is not at least 1
+}
+
 double suma_od(Rozszerzona x, const Postep& postep) {
     if (!(x >= 1)) {  // ordered: NaN is not at least 1
         return 0;
@@ -28,9 +34,12 @@ double suma_od(Rozszerzona x, const Postep& postep) {
     if (x - 1 == x) {  // the recursion would never reach its end
         return do_double(wzor_zamkniety(x));  // the closed form, rounded once
     }
-    // Short series, and the at most two steps that lead from above 2^64 to
-    // the range where every step is exact, nest as the definition reads.
-    if (x < Rozszerzona(glebokosc + 1) || x >= dwa_do_64) {
+    if (x < Rozszerzona(glebokosc + 1)) {
+        return zagniezdzona(x);
+    }
+    // The at most two steps that lead from above 2^64 to the range where
+    // every step is exact nest as the definition reads.
+    if (x >= dwa_do_64) {
         return krok(suma_od(x - 1, postep), x);
     }
     // floor(x) terms: x, x - 1, ..., x - (n - 1), the last one not below 1,

@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -58,15 +59,27 @@ TEST(Suma, ZnaneWartosci) {
 }
 
 // Far counts, whole and fractional, against one run of the plain steps: each
-// count in full, and the series from each whole count's sum to the next. Under
-// Wine, where the x87 unit and the vector units are emulated, a full count
-// takes a minute; there only the stretches between counts run.
+// count in full, and the series from each whole count's sum to the next.
+// Where a full count takes a minute (under Wine, where the x87 unit and the
+// vector units are emulated; under QEMU's emulator for 64-bit Arm; under the
+// sanitizers) the stretches between whole counts run, and full counts only
+// where nothing else does the same: the first whole one and, but under Wine,
+// the fractional ones.
 TEST(Suma, DalekieLiczbyJakPetlaZwykla) {
-#ifndef _WIN32
-    for (const Daleka& d : dalekie) {
-        EXPECT_EQ(bity(suma(d.liczba)), bity(d.suma)) << "x = " << opis(d.liczba);
-    }
+#if defined(_WIN32)
+    constexpr int pelne = 0;  // 0: none, 1: the first whole and the fractional ones, 2: all
+#elif defined(SUMA_SANITIZE) || LDBL_MANT_DIG != 64
+    constexpr int pelne = 1;
+#else
+    constexpr int pelne = 2;
 #endif
+    for (std::size_t i = 0; i < std::size(dalekie); ++i) {
+        const Daleka& d = dalekie[i];
+        const bool ulamkowa = d.liczba != std::floor(d.liczba);
+        if (pelne == 2 || (pelne == 1 && (i == 0 || ulamkowa))) {
+            EXPECT_EQ(bity(suma(d.liczba)), bity(d.suma)) << "x = " << opis(d.liczba);
+        }
+    }
     int odcinki = 0;
     for (std::size_t i = 0; i + 1 < std::size(dalekie); ++i) {
         const long double x = dalekie[i].liczba, y = dalekie[i + 1].liczba;

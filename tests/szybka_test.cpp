@@ -248,14 +248,14 @@ TEST(SzybkaOdDowolnejSumy, ZgadzaSieZPetlaZwykla) {
 TEST(SzybkaUlamkowe, ZgadzaSieZPetlaZwykla) {
     struct Przypadek {
         long double x;
-        bool dlugi;  // a billion plain steps: too slow under an emulator
+        bool dlugi;  // 10^8 plain steps and more: too slow under an emulator
     };
     const Przypadek przypadki[] = {
         {4000.5L, false},
         {1234567.25L, false},
         {3000000.75L, false},
         {9999999.5L, false},
-        {100'000'000.5L, false},
+        {100'000'000.5L, true},
         {30'000'000.25L, false},
         {static_cast<long double>(123456789.123), false},
         {static_cast<long double>(1e8 + 0x1p-26), false},
