@@ -42,9 +42,7 @@ Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
     while (n > 0 && w.gotowa) {
         const CiagWielomianu z(a, n, k, fm);
         u64 ile = z.n;
-        if (z.stan() == CiagWielomianu::Stan::za_duzy) {
-            w.gotowa = false;
-        } else if (z.stan() == CiagWielomianu::Stan::gotowy) {
+        if (z.gotowy()) {
             jadra.mapuj_ciag(w, z);
         } else {
             ile = std::min(n, bufor_x87);

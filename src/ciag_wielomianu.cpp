@@ -63,9 +63,11 @@ CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), 
     const U128 dolny = p.h - q - szerokosc_eps;  // G-: T + h - q - eps
     const U128 gorny = p.h + q + szerokosc_eps;  // G+: T + h + q + eps
     const U128 w_dol = Wielomian(fm.u).T<U128>(a) + dolny;
+    // The gains stay below 2^52: the x87 unit's constants need k - f >= 12,
+    // and every term of the form lies below 2^(64 + f). Should that change,
+    // the run steps aside.
     const U128 Q = w_dol >> K_;
     if (Q.starsze() != 0 || Q.mlodsze() >= dwa_do_53) {
-        stan_ = Stan::za_duzy;
         return;
     }
     premia = Q.mlodsze();
@@ -82,8 +84,7 @@ bool CiagWielomianu::przygotuj(u64 ile) {
     // The widest lane value, at the last term, and the largest gain.
     const U128 najwiekszy = rho_gorny_ + przyrost(ile - 1);
     if (U128(dwa_do_53 - 1 - premia) < (najwiekszy >> K_)) {
-        stan_ = Stan::za_duzy;
-        return true;
+        return true;  // (cannot happen, as above): no run
     }
     // A shift is at most 63: where the values stay far below 2^K (the gain
     // barely grows), more low bits go than their width needs.
@@ -97,7 +98,6 @@ bool CiagWielomianu::przygotuj(u64 ile) {
     n = ile;
     sh_ = sh;
     j = J;
-    stan_ = Stan::gotowy;
     return true;
 }
 

@@ -43,18 +43,14 @@
 
 class CiagWielomianu : public Ciag {
 public:
-    enum class Stan {
-        gotowy,    // the first n terms of the run, n > 0
-        nie_tu,    // the polynomial does not pay or fit here: other means
-        za_duzy,   // a gain reaches 2^53: the sum leaves the binade
-    };
-
     // The terms at a .. a + ile - 1 (plus the fraction fm.u) of the form fm,
     // for the binade k; the run takes as many of them (n) as its lanes can
     // carry, at most ile.
     CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm);
 
-    Stan stan() const { return stan_; }
+    // Whether the run is there: n > 0 terms. Where the polynomial does not
+    // pay or fit, the x87 unit's terms serve instead.
+    bool gotowy() const { return n > 0; }
     Pas pas(u64 i, u64 S) const override;
     u64 druga_roznica(u64 S) const override;
     // From the x87 unit's terms.
@@ -62,6 +58,8 @@ public:
 
 private:
     U128 przyrost(u64 d) const { return przyrost_dokladny(B0_, fm_.u.F, d); }
+    // Takes the first ile terms where the lanes can carry them; true where
+    // that settles it (a run of n terms, or none at all).
     bool przygotuj(u64 ile);
 
     u64 a_;
@@ -72,7 +70,6 @@ private:
     int sh_ = 0;     // low bits the lanes drop
     U128 rho_dolny_;  // the lanes' low parts, below and above
     U128 rho_gorny_;
-    Stan stan_ = Stan::nie_tu;
 };
 
 // The least terms a run from a covers where the lanes can carry it at all:

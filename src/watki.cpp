@@ -5,8 +5,16 @@
 #include <thread>
 #include <vector>
 
-unsigned slowo_x87() {
+// The x87 unit's control word is there to read and set on x86, with GCC's
+// inline assembly.
 #if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+#define SUMA_SLOWO_X87 1
+#else
+#define SUMA_SLOWO_X87 0
+#endif
+
+unsigned slowo_x87() {
+#if SUMA_SLOWO_X87
     unsigned short slowo = 0;
     asm volatile("fnstcw %0" : "=m"(slowo));
     return slowo;
@@ -16,7 +24,7 @@ unsigned slowo_x87() {
 }
 
 void ustaw_slowo_x87([[maybe_unused]] unsigned slowo) {
-#if (defined(__i386__) || defined(__x86_64__)) && defined(__GNUC__)
+#if SUMA_SLOWO_X87
     const auto s = static_cast<unsigned short>(slowo);
     asm volatile("fldcw %0" : : "m"(s));
 #endif

@@ -81,7 +81,7 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
                     continue;  // a run lies in one form
                 }
                 const CiagWielomianu z(od, dlugosc, k, fm);
-                ASSERT_EQ(z.stan(), CiagWielomianu::Stan::gotowy) << od;
+                ASSERT_TRUE(z.gotowy()) << od;
                 ASSERT_EQ(z.n, dlugosc) << od;
                 for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {
                     const double s = std::ldexp(static_cast<double>(m), k);
@@ -107,6 +107,39 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
     EXPECT_GE(przeciecia, 4) << przeciecia;
 }
 
+// Where a run is there and where it steps aside for the x87 unit's terms:
+// forms it does not follow, too few terms, binades where the x87 unit's terms
+// have no constants (too fine or too coarse for them), the end of 128 bits.
+TEST(Wielomian, GdzieCiagJestAGdzieNie) {
+    struct Przypadek {
+        const char* co;
+        u64 a, ile;
+        int k;
+        Ulamek u;
+        bool gotowy;
+    };
+    // 1e10: terms near 3e20, last place 2^5; the series' own sum near 1e30
+    // has its last place 2^47.
+    const Przypadek przypadki[] = {
+        {"1e10, in the series' own binade", 10'000'000'000, 4096, 47, {}, true},
+        {"quarters below 2^32: not of the form", 3'000'000'000, 4096, 40, {}, false},
+        {"255 terms: too few for lanes", 10'000'000'000, 255, 47, {}, false},
+        {"k - f = 11: no constants for the x87 unit's terms", 10'000'000'000, 4096, 5 + 11, {}, false},
+        {"k - f = 12: the finest they have", 10'000'000'000, 4096, 5 + 12, {}, true},
+        {"k - f = 64: too coarse", 10'000'000'000, 4096, 5 + 64, {}, false},
+        {"past 2^62: T beyond 128 bits", (u64{1} << 62) - 1000, 4096, 120, {}, false},
+        {"26 bits of fraction at 1.2e8", 123'456'789, 4096, 30, {0x1f7ced9, 26}, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        const CiagWielomianu z(p.a, p.ile, p.k, forma(p.a, p.u));
+        EXPECT_EQ(z.gotowy(), p.gotowy) << p.co;
+        if (z.gotowy()) {
+            EXPECT_GE(z.n, najkrotszy_ciag) << p.co;
+            EXPECT_LE(z.n, p.ile) << p.co;
+        }
+    }
+}
+
 // Where the gain barely grows over a run (sums far above its terms), the
 // lanes' values stay far below 2^K; their shift must still be a shift that a
 // 64-bit lane can make, and the map still that of the plain steps. Near 2^61,
@@ -124,7 +157,7 @@ TEST(Wielomian, PrzesuniecieMiesciSieWPasie) {
         const u64 a = p.a;
         for (int k = p.od_k; k <= p.do_k; ++k) {
             const CiagWielomianu z(a, 4096, k, forma(a));
-            if (z.stan() != CiagWielomianu::Stan::gotowy) {
+            if (!z.gotowy()) {
                 continue;
             }
             ++gotowe;

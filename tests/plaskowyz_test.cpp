@@ -125,6 +125,15 @@ TEST(Plaskowyze, PlaskowyzRemisowJakKrokiZwykle) {
     }
 }
 
+// A sum that is not finite stays what its first step makes it: the plateaus
+// take that step and are done, however many terms are left.
+TEST(Plaskowyze, SumaNieskonczonaZostaje) {
+    for (double s : {INFINITY, -INFINITY, NAN}) {
+        const double oczekiwana = petla_wzorcowa(s, 1e12L, 1);
+        EXPECT_EQ(bity(plaskowyzami(s, 1'000'000'000'000, u64{1} << 62, {})), bity(oczekiwana)) << s;
+    }
+}
+
 // Terms whose exact T lies within 4 of their last places of an end of a tie
 // window, (g + 1/2) * 2^k -+ q, with k so small that each term has levels of
 // its own: there the x87 unit's roundings may put t on the other side of the

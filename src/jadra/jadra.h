@@ -19,7 +19,7 @@ struct Jadra {
     const char* nazwa;
     // About how many times as fast as the plain extended steps a long series
     // goes with these kernels on two cores (as the benchmark measured it):
-    // where the plateaus start to pay (szybka.h).
+    // where the plateaus start to pay (trasa.h).
     double przyspieszenie;
     // Whether this processor has the instructions.
     bool (*dostepne)();
