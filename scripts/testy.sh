@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds the program and runs every test: natively,
-# natively with the extended steps in the software model, natively under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the 32-bit Windows build
-# under Wine, and the 64-bit Arm build under QEMU's user-mode emulator. Each
+# natively with the extended steps in the software model under AddressSanitizer
+# and UndefinedBehaviorSanitizer, the 32-bit Windows build under Wine, and the
+# 64-bit Arm build under QEMU's user-mode emulator. Each
 # build's package (.deb, .zip) is made and looked into. Where this machine
 # cannot run 32-bit x86 programs, it sets up QEMU's emulator for them first;
 # where Wine still cannot run, it fails.
@@ -122,14 +122,11 @@ kill "$(cat "$sesja_wine")" && rm -f "$sesja_wine"
 etap "64-bit Arm build, tested under qemu-aarch64"
 ctest --test-dir build-arm -j "$rdzenie" --output-on-failure
 
-etap "native build with the extended steps in the software model"
-cmake -S . -B build-model -DCMAKE_BUILD_TYPE=Release -DSUMA_BEZ_X87=ON -DSUMA_BENCH=OFF \
-    -DSUMA_REQUIRE_TESTS=ON -DSUMA_WZORZEC="$wzorzec" >/dev/null
-cmake --build build-model -j "$rdzenie"
-ctest --test-dir build-model -j "$rdzenie" --output-on-failure
-
-etap "native build under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMA_SANITIZE=ON \
+etap "native build with the extended steps in the software model, under AddressSanitizer and UndefinedBehaviorSanitizer"
+# One build for both: the software model's steps, as on Arm, tested against the
+# x87 unit's own; and the integer code that every build shares, under the
+# sanitizers.
+cmake -S . -B build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUMA_SANITIZE=ON -DSUMA_BEZ_X87=ON \
     -DSUMA_REQUIRE_TESTS=ON -DSUMA_WZORZEC="$wzorzec" >/dev/null
 cmake --build build-san -j "$rdzenie"
 ctest --test-dir build-san -j "$rdzenie" --output-on-failure

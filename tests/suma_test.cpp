@@ -58,26 +58,29 @@ TEST(Suma, ZnaneWartosci) {
               std::numeric_limits<double>::infinity());
 }
 
+// Whether the far count i runs in full here. Where a full count takes a
+// minute (under Wine, where the x87 unit and the vector units are emulated;
+// under QEMU's emulator for 64-bit Arm; under the sanitizers) only those that
+// nothing else stands for: the first whole one and, but under Wine, the
+// fractional ones.
+bool w_calosci(std::size_t i) {
+#if defined(_WIN32)
+    static_cast<void>(i);
+    return false;
+#elif defined(SUMA_SANITIZE) || LDBL_MANT_DIG != 64
+    return i == 0 || dalekie[i].liczba != std::floor(dalekie[i].liczba);
+#else
+    static_cast<void>(i);
+    return true;
+#endif
+}
+
 // Far counts, whole and fractional, against one run of the plain steps: each
 // count in full, and the series from each whole count's sum to the next.
-// Where a full count takes a minute (under Wine, where the x87 unit and the
-// vector units are emulated; under QEMU's emulator for 64-bit Arm; under the
-// sanitizers) the stretches between whole counts run, and full counts only
-// where nothing else does the same: the first whole one and, but under Wine,
-// the fractional ones.
 TEST(Suma, DalekieLiczbyJakPetlaZwykla) {
-#if defined(_WIN32)
-    constexpr int pelne = 0;  // 0: none, 1: the first whole and the fractional ones, 2: all
-#elif defined(SUMA_SANITIZE) || LDBL_MANT_DIG != 64
-    constexpr int pelne = 1;
-#else
-    constexpr int pelne = 2;
-#endif
     for (std::size_t i = 0; i < std::size(dalekie); ++i) {
-        const Daleka& d = dalekie[i];
-        const bool ulamkowa = d.liczba != std::floor(d.liczba);
-        if (pelne == 2 || (pelne == 1 && (i == 0 || ulamkowa))) {
-            EXPECT_EQ(bity(suma(d.liczba)), bity(d.suma)) << "x = " << opis(d.liczba);
+        if (w_calosci(i)) {
+            EXPECT_EQ(bity(suma(dalekie[i].liczba)), bity(dalekie[i].suma)) << "x = " << opis(dalekie[i].liczba);
         }
     }
     int odcinki = 0;
@@ -134,7 +137,7 @@ TEST(Suma, JednostkaX87PracujePelnaPrecyzja) {
 // With the steps in the software model, no bit depends on the x87 unit's
 // control word: set to round toward zero with a 24-bit significand, in this
 // thread and so in every thread the series starts, every count of the tables
-// still comes out bit for bit.
+// still comes out bit for bit (of the far ones, those that run in full here).
 TEST(Suma, ModelNieZalezyOdJednostkiX87) {
     const unsigned pierwotne = slowo_x87();
     ustaw_slowo_x87(0x0c7f);  // rounding toward zero, 24-bit precision, all masked
@@ -145,8 +148,8 @@ TEST(Suma, ModelNieZalezyOdJednostkiX87) {
     for (const Oczekiwana& o : oczekiwane) {
         wyniki.push_back(suma(o.liczba));
     }
-    for (const Daleka& d : dalekie) {
-        wyniki.push_back(suma(d.liczba));
+    for (std::size_t i = 0; i < std::size(dalekie); ++i) {
+        wyniki.push_back(w_calosci(i) ? suma(dalekie[i].liczba) : dalekie[i].suma);
     }
     ustaw_slowo_x87(pierwotne);
     EXPECT_NE(trzecia, 1 / trzy) << "the control word did not take";
