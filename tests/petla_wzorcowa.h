@@ -16,17 +16,20 @@ inline long double wyraz_wzorcowy(long double a) {
     return (a * a) * 3.0L - (a + a);
 }
 
+inline double do_double_wzorcowy(long double v) {
+#if FLT_EVAL_METHOD == 2
+    // Where doubles are computed in the x87 unit's registers (32-bit x86),
+    // the compiler may keep the sum there unrounded; a store rounds it.
+    const volatile double zaokraglona = static_cast<double>(v);
+    return zaokraglona;
+#else
+    return static_cast<double>(v);
+#endif
+}
+
 inline double petla_wzorcowa(double s, long double a, std::uint64_t n) {
     for (std::uint64_t i = 0; i < n; ++i) {
-        const long double wyraz = wyraz_wzorcowy(a);
-#if FLT_EVAL_METHOD == 2
-        // Where doubles are computed in the x87 unit's registers (32-bit x86),
-        // the compiler may keep the sum there unrounded; a store rounds it.
-        const volatile double zaokraglona = static_cast<double>(wyraz + s);
-        s = zaokraglona;
-#else
-        s = static_cast<double>(wyraz + s);
-#endif
+        s = do_double_wzorcowy(wyraz_wzorcowy(a) + s);
         a += 1.0L;
     }
     return s;

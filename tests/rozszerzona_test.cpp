@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "petla_wzorcowa.h"
 #include "wyraz_calkowity.h"
 
 #if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64
@@ -45,31 +46,6 @@ void PrintTo(const Rozszerzona& x, std::ostream* os) {
 namespace {
 
 using u64 = std::uint64_t;
-
-#if X87
-// The x87 unit's own steps, as the series rounds them: the reference.
-long double wyraz_x87(long double a) {
-    return (a * a) * 3.0L - (a + a);
-}
-
-double do_double_x87(long double v) {
-#if FLT_EVAL_METHOD == 2
-    // A store is what rounds a double held in an x87 register.
-    const volatile double d = static_cast<double>(v);
-    return d;
-#else
-    return static_cast<double>(v);
-#endif
-}
-
-double krok_x87(double s, long double a) {
-    return do_double_x87(wyraz_x87(a) + s);
-}
-
-long double wzor_zamkniety_x87(long double n) {
-    return n * (n + 1.0L) * (2.0L * n - 1.0L) / 2.0L;
-}
-#endif
 
 constexpr u64 gora = u64{1} << 63;
 constexpr int obciazenie = 16383;
@@ -336,7 +312,7 @@ TEST(Rozszerzona, KrokiZnaneDokladnie) {
         EXPECT_TRUE(te_same_bity(model::krok(p.s, p.a), p.suma)) << p.co;
         EXPECT_TRUE(te_same_bity(do_double(model::wyraz(p.a) + p.s), p.suma)) << p.co;
 #if X87
-        EXPECT_TRUE(te_same_bity(krok_x87(p.s, do_long_double(p.a)), p.suma)) << p.co << ": the x87 unit";
+        EXPECT_TRUE(te_same_bity(petla_wzorcowa(p.s, do_long_double(p.a), 1), p.suma)) << p.co << ": the x87 unit";
 #endif
     }
 }
@@ -637,7 +613,7 @@ TEST(RozszerzonaJakX87, WyrazyLosowe) {
         for (int i = 0; i < 400000; ++i) {
             const Rozszerzona a = r.losuj(los);
             const long double ha = x87(a);
-            ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_x87(ha)))) << r.nazwa << ": a = " << opis(a);
+            ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_wzorcowy(ha)))) << r.nazwa << ": a = " << opis(a);
             ASSERT_TRUE(te_same_bity(a - 1, bity(ha - 1))) << r.nazwa << ": a = " << opis(a);
             ASSERT_TRUE(te_same_bity(a + 1, bity(ha + 1))) << r.nazwa << ": a = " << opis(a);
         }
@@ -658,7 +634,7 @@ TEST(RozszerzonaJakX87, KrokiLosowe) {
         const RodzajArgumentu& r = argumenty[los.ponizej(argumenty.size() - (i % 16 != 0))];  // "anything" seldom
         const Rozszerzona a = r.losuj(los);
         const long double ha = x87(a);
-        const long double ht = wyraz_x87(ha);
+        const long double ht = wyraz_wzorcowy(ha);
         double s = 0;
         switch (los.ponizej(5)) {
         case 0:
@@ -681,7 +657,7 @@ TEST(RozszerzonaJakX87, KrokiLosowe) {
         default:
             s = szczegolne_sumy[los.ponizej(szczegolne_sumy.size())];
         }
-        ASSERT_TRUE(te_same_bity(model::krok(s, a), krok_x87(s, ha))) << r.nazwa << ": a = " << opis(a) << ", s = " << opis(s);
+        ASSERT_TRUE(te_same_bity(model::krok(s, a), petla_wzorcowa(s, ha, 1))) << r.nazwa << ": a = " << opis(a) << ", s = " << opis(s);
     }
 }
 
@@ -803,11 +779,11 @@ TEST(RozszerzonaJakX87, WyrazyNaBrzegach) {
         }
         for (const long double ha : sasiedzi) {
             const Rozszerzona a = bity(ha);
-            ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_x87(ha)))) << b.co << ": a = " << opis(a);
+            ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_wzorcowy(ha)))) << b.co << ": a = " << opis(a);
             ASSERT_TRUE(te_same_bity(a - 1, bity(ha - 1))) << b.co << ": a = " << opis(a);
-            ASSERT_TRUE(te_same_bity(model::krok(0, a), krok_x87(0, ha))) << b.co << ": a = " << opis(a);
-            const double s = -static_cast<double>(wyraz_x87(ha));
-            ASSERT_TRUE(te_same_bity(model::krok(s, a), krok_x87(s, ha))) << b.co << ": a = " << opis(a);
+            ASSERT_TRUE(te_same_bity(model::krok(0, a), petla_wzorcowa(0, ha, 1))) << b.co << ": a = " << opis(a);
+            const double s = -static_cast<double>(wyraz_wzorcowy(ha));
+            ASSERT_TRUE(te_same_bity(model::krok(s, a), petla_wzorcowa(s, ha, 1))) << b.co << ": a = " << opis(a);
         }
     }
     // Arguments with a fraction of 1 to 52 bits, at either end of it.
@@ -819,8 +795,8 @@ TEST(RozszerzonaJakX87, WyrazyNaBrzegach) {
             for (u64 ph : {u64{1}, (u64{1} << F) - 1, u64{1} << (F - 1)}) {
                 const Rozszerzona a = ulamek(k << F | ph, F);
                 const long double ha = x87(a);
-                ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_x87(ha)))) << "F = " << F << ": a = " << opis(a);
-                ASSERT_TRUE(te_same_bity(model::krok(1e10, a), krok_x87(1e10, ha))) << "F = " << F << ": a = " << opis(a);
+                ASSERT_TRUE(te_same_bity(model::wyraz(a), bity(wyraz_wzorcowy(ha)))) << "F = " << F << ": a = " << opis(a);
+                ASSERT_TRUE(te_same_bity(model::krok(1e10, a), petla_wzorcowa(1e10, ha, 1))) << "F = " << F << ": a = " << opis(a);
             }
         }
     }
@@ -844,15 +820,15 @@ TEST(RozszerzonaJakX87, WzorZamkniety) {
     double lo = 5.6e102, hi = 5.7e102;
     while (std::nextafter(lo, hi) != hi) {
         const double mid = lo + (hi - lo) / 2;
-        (std::isinf(do_double_x87(wzor_zamkniety_x87(static_cast<long double>(mid)))) ? hi : lo) = mid;
+        (std::isinf(do_double_wzorcowy(wzor_wzorcowy(static_cast<long double>(mid)))) ? hi : lo) = mid;
     }
     for (double d = std::nextafter(std::nextafter(lo, 0), 0); d <= std::nextafter(hi, DBL_MAX); d = std::nextafter(d, DBL_MAX)) {
         n.emplace_back(d);
     }
     for (const Rozszerzona& x : n) {
         const long double hx = x87(x);
-        ASSERT_TRUE(te_same_bity(model::wzor_zamkniety(x), bity(wzor_zamkniety_x87(hx)))) << "n = " << opis(x);
-        ASSERT_TRUE(te_same_bity(do_double(model::wzor_zamkniety(x)), do_double_x87(wzor_zamkniety_x87(hx)))) << "n = " << opis(x);
+        ASSERT_TRUE(te_same_bity(model::wzor_zamkniety(x), bity(wzor_wzorcowy(hx)))) << "n = " << opis(x);
+        ASSERT_TRUE(te_same_bity(do_double(model::wzor_zamkniety(x)), do_double_wzorcowy(wzor_wzorcowy(hx)))) << "n = " << opis(x);
         ASSERT_TRUE(te_same_bity(polowa(x), bity(hx / 2))) << "n = " << opis(x);
     }
 }
