@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "binada.h"
+#include "ciag_wielomianu.h"
 #include "krok.h"
 #include "plan.h"
 #include "watki.h"
-#include "ciag_wielomianu.h"
 #include "wyrazy.h"
 
 namespace {

@@ -48,7 +48,8 @@ CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), 
         a + std::min(ile, najdluzszy) >= (u64{1} << (62 - F)) || K_ < K_najmniejszy || K_ > K_najwiekszy) {
         return;
     }
-    B0_ = Wielomian(fm.u).B(a);
+    const Wielomian wielomian(fm.u);
+    B0_ = wielomian.B(a);
     // eps in units 2^-2F, from the x87 terms' last place 2^f.
     const int e = fm.f + 2 * F;
     if (e > K_ - 8) {
@@ -62,7 +63,7 @@ CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), 
     }
     const U128 dolny = p.h - q - szerokosc_eps;  // G-: T + h - q - eps
     const U128 gorny = p.h + q + szerokosc_eps;  // G+: T + h + q + eps
-    const U128 w_dol = Wielomian(fm.u).T<U128>(a) + dolny;
+    const U128 w_dol = wielomian.T<U128>(a) + dolny;
     // The gains stay below 2^52: the x87 unit's constants need k - f >= 12,
     // and every term of the form lies below 2^(64 + f). Should that change,
     // the run steps aside.

@@ -212,15 +212,13 @@ constexpr N reszta(N x, int s) {
     return x & (potega<N>(s) - N(1));
 }
 
-// The number of significant bits of x (0 for 0).
-constexpr int bity(U128_polowki x) {
+// The number of significant bits of x (0 for 0), for either kind of 128 bits
+// and for 192.
+template <class N>
+    requires(N::bitow == 128)
+constexpr int bity(N x) {
     return x.starsze() != 0 ? 64 + std::bit_width(x.starsze()) : std::bit_width(x.mlodsze());
 }
-#ifdef __SIZEOF_INT128__
-constexpr int bity(U128_calosc x) {
-    return x.starsze() != 0 ? 64 + std::bit_width(x.starsze()) : std::bit_width(x.mlodsze());
-}
-#endif
 constexpr int bity(U192 x) {
     return x.starsze() != 0 ? 128 + std::bit_width(x.starsze()) : bity(x.mlodsze());
 }

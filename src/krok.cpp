@@ -87,11 +87,11 @@ bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
     // t * 2^-f is m exactly where f is the term's scale, and m - 2^63 then
     // lies in [0, 2^63). A term of another scale gives a negative number or
     // overflows: either way bit 63 ends up set.
-    const long double skala = do_long_double(z_pol(false, static_cast<std::uint16_t>(16383 - f), u64{1} << 63));
+    const long double do_skali = do_long_double(dwa_do(-f));
     long double x = do_long_double(argument(a, u));
     u64 lub = 0;
     for (u64 i = 0; i < n; ++i) {
-        v[i] = static_cast<u64>(calkowita(wyraz_x87(x) * skala - 0x1p63L));
+        v[i] = static_cast<u64>(calkowita(wyraz_x87(x) * do_skali - 0x1p63L));
         lub |= v[i];
         x += 1.0L;
     }
@@ -127,12 +127,11 @@ double petla(double s, Rozszerzona a, u64 n, const Postep& postep) {
 }
 
 bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
-    // The term's significand is t / 2^f where its exponent is f + 63.
-    const int wykladnik = 16383 + 63 + f;
+    // The term's significand is t / 2^f where its scale is f.
     Rozszerzona x = argument(a, u);
     for (u64 i = 0; i < n; ++i) {
         const Rozszerzona t = model::wyraz(x);
-        if (t.wykladnik != wykladnik || t.znak) {
+        if (skala(t) != f || t.znak) {
             return false;
         }
         v[i] = t.znaczaca - (u64{1} << 63);

@@ -20,7 +20,7 @@ double margines(u64 n) {
 } // namespace
 
 std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u) {
-    const double x0 = static_cast<double>(a0) + std::ldexp(static_cast<double>(u.ph), -u.F);
+    const double x0 = Wielomian(u).x(a0);
     const u64 koniec = a0 + n;
     // First the binades alone.
     std::vector<Przedzial> binady;

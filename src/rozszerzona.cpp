@@ -34,7 +34,6 @@ namespace {
 
 using u64 = std::uint64_t;
 
-constexpr int obciazenie = 16383;     // the exponent's bias
 constexpr int wykladnik_nan = 0x7fff; // the biased exponent of infinities and NaNs
 constexpr u64 gora = u64{1} << 63;    // the explicit integer bit
 constexpr u64 cichy = u64{1} << 62;   // a NaN's quiet bit

@@ -14,6 +14,9 @@
 // subnormals and NaN payloads included. Only integers decide a bit; no
 // floating-point arithmetic of the platform, and none of its state, is used.
 
+// The exponent's bias.
+inline constexpr int obciazenie = 16383;
+
 struct Rozszerzona {
     // The fields are the format's own: value = (-1)^znak * znaczaca * 2^(wykladnik - 16383 - 63)
     // for normal values (wykladnik 1..0x7ffe, top bit of znaczaca set), with
@@ -50,6 +53,16 @@ constexpr Rozszerzona z_pol(bool znak, std::uint16_t wykladnik, std::uint64_t zn
     return x;
 }
 
+// The place of the last bit of a normal x: x = znaczaca * 2^skala(x).
+constexpr int skala(Rozszerzona x) {
+    return x.wykladnik - obciazenie - 63;
+}
+
+// 2^e, within the normal range.
+constexpr Rozszerzona dwa_do(int e) {
+    return z_pol(false, static_cast<std::uint16_t>(obciazenie + e), std::uint64_t{1} << 63);
+}
+
 template <std::integral T>
 constexpr Rozszerzona::Rozszerzona(T n) {
     if (n == 0) {
@@ -65,7 +78,7 @@ constexpr Rozszerzona::Rozszerzona(T n) {
     }
     const int zera = std::countl_zero(m);
     znaczaca = m << zera;
-    wykladnik = static_cast<std::uint16_t>(16383 + 63 - zera);
+    wykladnik = static_cast<std::uint16_t>(obciazenie + 63 - zera);
 }
 
 // The operations of the x87 unit (fadd, fsub, fmul), each rounded once to 64

@@ -8,7 +8,7 @@
 
 namespace {
 
-const Rozszerzona dwa_do_64 = z_pol(false, 16383 + 64, u64{1} << 63);
+const Rozszerzona dwa_do_64 = dwa_do(64);
 
 // phi in [0, 1) as ph * 2^-F with the fewest bits F: its significand without
 // the zeros below its last bit (at most 64 bits: phi is exact in extended).
@@ -16,9 +16,8 @@ Ulamek ulamek(Rozszerzona phi) {
     if (phi.znaczaca == 0) {
         return {};
     }
-    const int zera = std::countr_zero(phi.znaczaca);
-    const int e = phi.wykladnik - 16383;  // phi = m * 2^(e - 63), e < 0
-    return {phi.znaczaca >> zera, 63 - e - zera};
+    const int zera = std::countr_zero(phi.znaczaca);  // phi = m * 2^skala, skala < 0
+    return {phi.znaczaca >> zera, -skala(phi) - zera};
 }
 
 // A short series, nested as the definition reads: x below glebokosc + 1.

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Plain steps that take as long as one plateau, as measured: the total time
-// is flat from 2 to 4 and grows from 6 on. Time only.
+// Plain steps that take as long as one plateau, as measured with the blocks
+// judged binade by binade: 3 and 4 about alike, 2 and 8 slower, 6 much
+// slower for fractional counts. Time only.
 constexpr double krokow_na_plaskowyz = 4;
 // Fractional arguments below this take the plain steps: the series starts
 // from 0, which the blocks cannot take apart without whole terms, and such
@@ -19,10 +20,6 @@ constexpr double krokow_na_plaskowyz = 4;
 constexpr u64 poczatek_ulamkowych = 4096;
 
 bool bloki_wymuszone = false;
-
-double ulamek(const Ulamek& u) {
-    return std::ldexp(static_cast<double>(u.ph), -u.F);
-}
 
 // a * b, or a large number where that would not fit: progress units only.
 u64 iloczyn(u64 a, u64 b) {
@@ -36,7 +33,7 @@ u64 przed_plaskowyzami(double s, u64 a, u64 n, double wyrazow, const Ulamek& u) 
     if (!std::isfinite(s)) {
         return 0;
     }
-    const double x0 = static_cast<double>(a) + ulamek(u);
+    const double x0 = Wielomian(u).x(a);
     // The terms a + d for every d up to this exist, n or not: binades are
     // judged whole, wherever the series ends.
     const u64 ostatni = ~u64{0} - a;
@@ -62,15 +59,16 @@ double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
     // (T(x1) - T(x0)) / 2^k, with 2^k from the sum at x0, over pieces short
     // enough that 2^k and 6x change little within one. The ties of a level
     // span 2^(k-11) of T's growth, so 2^(k-11) / 6x terms.
-    const double phi = ulamek(u);
+    const Wielomian w(u);
     double razem = 0;
     for (u64 i = od; i < n;) {
         const u64 kawalek = std::max<u64>(1, std::min(n - i, (a0 + i) / 64));
-        const double S = s + suma_przyblizona(static_cast<double>(a0) + phi, static_cast<double>(i));
-        const double x0 = static_cast<double>(a0 + i) + phi;
+        const double S = s + suma_przyblizona(w.x(a0), static_cast<double>(i));
+        const double x0 = w.x(a0 + i);
         if (S > 0 && std::isfinite(S)) {
             const double jednostka = std::ldexp(1.0, std::ilogb(S) - 52);
-            const double poziomy = (wyraz_przyblizony(x0 + static_cast<double>(kawalek)) - wyraz_przyblizony(x0)) / jednostka;
+            const double wzrost = wyraz_przyblizony(x0 + static_cast<double>(kawalek)) - wyraz_przyblizony(x0);
+            const double poziomy = wzrost / jednostka;
             razem += poziomy * (1 + std::min(1.0, jednostka / 2048 / (6 * x0)));
         }
         i += kawalek;

@@ -58,7 +58,7 @@ u64 wyraz_dokladny(u64 a) {
 // The scale of the x87 term at a + u (a >= 2^32, or any fractional
 // argument): its exponent less 63.
 int skala_x87(u64 a, const Ulamek& u) {
-    return wyraz(argument(a, u)).wykladnik - 16383 - 63;
+    return skala(wyraz(argument(a, u)));
 }
 
 } // namespace
@@ -162,8 +162,8 @@ u64 druga_roznica(u64 S, const Forma& fm) {
 template <class N>
 bool wyraz_x87_w_jednostkach(u64 a, const Ulamek& u, N& t) {
     const Rozszerzona x = wyraz(argument(a, u));
-    const u64 M = x.znaczaca;  // t = M * 2^(e - 63)
-    const int s = x.wykladnik - 16383 - 63 + 2 * u.F;  // t * 2^2F = M * 2^s
+    const u64 M = x.znaczaca;            // t = M * 2^skala
+    const int s = skala(x) + 2 * u.F;  // t * 2^2F = M * 2^s
     if (s >= 0) {
         if (s + 64 > N::bitow) {
             return false;

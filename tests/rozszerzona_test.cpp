@@ -48,7 +48,6 @@ namespace {
 using u64 = std::uint64_t;
 
 constexpr u64 gora = u64{1} << 63;
-constexpr int obciazenie = 16383;
 
 std::string opis(Rozszerzona x) {
     std::ostringstream s;

@@ -12,9 +12,9 @@
 // A lane takes the terms i, i + S, i + 2S, ... of the run (i < S, S even).
 // It holds two sums: shifted right by j, plus premia, they bound the term's
 // gain (binada.h) from above and from below. After each term both grow by
-// their first difference, and that grows by druga_roznica(S). Where the two bounds agree for
-// every term of a piece, that is the gain and the piece holds no tie; where
-// they differ, the piece takes the exact steps.
+// their first difference, and that grows by druga_roznica(S). Where the two
+// bounds agree for every term of a piece, that is the gain and the piece
+// holds no tie; where they differ, the piece takes the exact steps.
 class Ciag {
 public:
     u64 n = 0;       // terms in the run

@@ -29,7 +29,7 @@ struct Jadra {
     void (*mapuj_bufor)(Mapa& w, const u64* v, u64 n, const Stale& c);
 };
 
-// One lane of plain 64-bit integers: every processor.
+// Every step on its own, in plain 64-bit integers: every processor.
 extern const Jadra jadra_skalarne;
 
 #if defined(__i386__) || defined(__x86_64__)

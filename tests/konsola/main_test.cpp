@@ -11,16 +11,20 @@
 
 namespace {
 
-#ifdef SUMA_WINDOWS_EXE
+// Run directly, or, for a build for another processor or system (64-bit Arm,
+// Windows), by its emulator.
+Przebieg uruchom_sume(std::vector<std::string> argumenty, const std::string& wejscie,
+                      Wyjscie wyjscie = Wyjscie::potok) {
+#ifdef SUMA_EMULOWANY
+    argumenty.insert(argumenty.begin(), SUMA_EMULOWANY);
+#endif
+    return uruchom(SUMA_PROGRAM, argumenty, wejscie, wyjscie);
+}
+
+#ifdef SUMA_WINDOWS
 // The Windows build under Wine: text-mode output ends lines with CR LF, and the
 // pause is the command interpreter's own, whatever it prints.
 const std::string nowa_linia = "\r\n";
-
-Przebieg uruchom_sume(std::vector<std::string> argumenty, const std::string& wejscie,
-                      Wyjscie wyjscie = Wyjscie::potok) {
-    argumenty.insert(argumenty.begin(), SUMA_WINDOWS_EXE);
-    return uruchom(SUMA_PROGRAM, argumenty, wejscie, wyjscie);
-}
 
 const std::string& pauza() {
     static const std::string wydruk = uruchom(SUMA_PROGRAM, {"cmd", "/c", "PAUSE"}, "").wyjscie;
@@ -28,20 +32,6 @@ const std::string& pauza() {
 }
 #else
 const std::string nowa_linia = "\n";
-
-#ifdef SUMA_EMULOWANY
-// A build for another processor (64-bit Arm), run by its emulator.
-Przebieg uruchom_sume(std::vector<std::string> argumenty, const std::string& wejscie,
-                      Wyjscie wyjscie = Wyjscie::potok) {
-    argumenty.insert(argumenty.begin(), SUMA_EMULOWANY);
-    return uruchom(SUMA_PROGRAM, argumenty, wejscie, wyjscie);
-}
-#else
-Przebieg uruchom_sume(const std::vector<std::string>& argumenty, const std::string& wejscie,
-                      Wyjscie wyjscie = Wyjscie::potok) {
-    return uruchom(SUMA_PROGRAM, argumenty, wejscie, wyjscie);
-}
-#endif
 
 const std::string& pauza() {
     static const std::string wydruk = "Nacisnij dowolny klawisz, aby kontynuowac . . . \n";
@@ -139,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Utrata{Wyjscie::pelne, ""}, Utrata{Wyjscie::zamkniete, "abc\n"},
                       Utrata{Wyjscie::pelne, "300000\n"}));
 
-#ifdef SUMA_WINDOWS_EXE
+#ifdef SUMA_WINDOWS
 // Windows has no SIGPIPE: a write to a pipe whose reader has gone fails, and
 // the result is lost like any other.
 TEST(UtraconyWynik, ZerwanyPotokToBladZapisu) {
