@@ -14,7 +14,7 @@
 #include "krok.h"
 #include "rozszerzona.h"
 #include "suma.h"
-#include "szybka.h"
+#include "dalej.h"
 #include "jadra/wybor.h"
 #include "wyrazy.h"
 

@@ -1,8 +1,9 @@
 #include "binada.h"
 
 #include <cmath>
+#include <limits>
 
-Binada rozloz(double s, bool cale_wyrazy) {
+Binada rozloz_sume(double s, bool cale_wyrazy) {
     if (!(s > 0) || !std::isfinite(s)) {
         return s == 0 && cale_wyrazy ? Binada{true, 0, 0} : Binada{};
     }
@@ -11,6 +12,9 @@ Binada rozloz(double s, bool cale_wyrazy) {
             return {};
         }
         return {true, 0, static_cast<u64>(s)};
+    }
+    if (s < std::numeric_limits<double>::min()) {
+        return {};  // subnormal: fewer than 53 bits
     }
     const int k = std::ilogb(s) - 52;
     return {true, k, static_cast<u64>(std::ldexp(s, -k))};
@@ -23,12 +27,13 @@ double zloz(u64 m, int k) {
 Stale stale(int k, int f, int b) {
     Stale c;
     c.j = k - f;
+    SUMA_ZALOZENIE(c.j >= 0 && c.j <= 63 && (b == 0 || (b >= c.j && b <= 63)));
     if (c.j >= 1) {  // for j = 0 (k = 0) the sums are exact: no rounding, no tie
         // Where 2^(k-12) is below the terms' own last place (j < 12) q rounds
         // nothing: Progi has it 0 there.
         const Progi<u64> p(c.j);
-        c.w_gore = p.h + p.q;
-        c.w_dol = p.h - p.q - 1;
+        c.w_gore = p.gorny(0);
+        c.w_dol = p.dolny(0);
     }
     if (b > 0) {
         c.premia = u64{1} << (b - c.j);

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include "dlugie.h"
+#include "platforma.h"
 
 // The partial sum of the series as m * 2^k, and what one step of the series
 // does to m while the sum stays in its binade: the thresholds of a step,
@@ -58,12 +57,43 @@
 
 inline constexpr u64 dwa_do_53 = u64{1} << 53;
 
+// Where a term stands against the levels, for a term known only to lie
+// within a margin of a value (the polynomial's T; the term itself where it is
+// known exactly): whether every term there ties, none does, or that cannot be
+// told (then the caller asks the extended term itself).
+enum class Polozenie {
+    remis,       // every term within the margin ties, at the same gain
+    bez_remisu,  // none ties, and all have the same gain
+    niepewne,    // some may differ: take the extended term
+};
+
 // The thresholds of a step in the binade whose last place 2^k is 2^K units
-// (K >= 1), where q is one unit or more, or 0.
+// (K >= 1), where q is one unit or more, or 0; and the one classifier of a
+// term against them, which the blocks' constants (stale, below), the
+// polynomial runs (ciag_wielomianu.h) and the walk of the plateaus
+// (marsz.h) all take.
+//
+// The classifier. Let T be whole, g = floor((T + h + q) / 2^K) and
+// L = (T + h + q) mod 2^K, and let every term t in question be whole with
+// |t - T| <= m. Then t + h + q = g * 2^K + L + d with |d| <= m, and:
+//   - m <= L <= 2q - m: L + d lies in [0, 2q], within [0, 2^K): every such t
+//     gains g and ties;
+//   - 2q + 1 + m <= L <= 2^K - 1 - m: L + d lies in [2q + 1, 2^K - 1]: every
+//     such t gains g and does not tie;
+//   - else some t may gain or tie otherwise.
+// With m = 0 (exact terms) the first two cover every L. The bounds of the
+// gains over all such t, as a kernel sums them,
+//   G+ = floor((T + gorny(m)) / 2^K) = g + [L + m >= 2^K]
+//   G- = floor((T + dolny(m)) / 2^K) = g - [L < 2q + 1 + m]
+// (gain down of a whole t is floor((t + h - q - 1) / 2^K)) agree exactly where
+// the classifier says bez_remisu; with m = 0 they are the gain rounded up and
+// down, which differ exactly where the step ties.
 template <class N>
 struct Progi {
     explicit constexpr Progi(int K_)
-        : K(K_), jednostka(potega<N>(K_)), h(potega<N>(K_ - 1)), q(K_ >= 12 ? potega<N>(K_ - 12) : N(0)) {}
+        : K(K_), jednostka(potega<N>(K_)), h(potega<N>(K_ - 1)), q(K_ >= 12 ? potega<N>(K_ - 12) : N(0)) {
+        SUMA_ZALOZENIE(K_ >= 1 && K_ < static_cast<int>(8 * sizeof(N)));
+    }
 
     int K;
     N jednostka;  // 2^K, the sum's last place
@@ -71,10 +101,30 @@ struct Progi {
     N q;          // half the extended sum's last place
 
     // floor((t + h + q) / 2^K) and (t + h + q) mod 2^K: the gain, a tie counted
-    // up, and where t lies between two levels: the step ties where that is at
-    // most 2q.
+    // up, and where t lies between two levels (L above).
     N w_gore(N t) const { return (t + h + q) >> K; }
-    N nad_poziomem(N t) const { return reszta(t + h + q, K); }
+    N nad_poziomem(N t) const { return modulo_potegi(t + h + q, K); }
+
+    // The classifier (above), for L = nad_poziomem(T) and the margin m.
+    Polozenie polozenie(N L, N m) const {
+        if (L >= m && L + m <= q + q) {
+            return Polozenie::remis;
+        }
+        if (L >= q + q + 1 + m && L + m < jednostka) {
+            return Polozenie::bez_remisu;
+        }
+        return Polozenie::niepewne;
+    }
+
+    // How far T may grow from where it stands (L, in the region p that is
+    // not niepewne) with every term within m of it still in that region.
+    N zapas(N L, N m, Polozenie p) const {
+        return p == Polozenie::remis ? q + q - m - L : jednostka - 1 - m - L;
+    }
+
+    // The constants of G+ and G- (above), for m <= h - q - 1.
+    N gorny(N m) const { return h + q + m; }
+    N dolny(N m) const { return h - q - 1 - m; }
 };
 
 // A partial sum taken apart.
@@ -85,23 +135,26 @@ struct Binada {
 };
 
 // s as m * 2^k; not ok for a sum that is negative, not finite, or (with whole
-// terms) below 2^53 and not whole. Without whole terms 0 is not ok either.
-Binada rozloz(double s, bool cale_wyrazy = true);
+// terms) below 2^53 and not whole. Without whole terms 0 is not ok either,
+// nor is a subnormal sum (m would be below 2^52).
+Binada rozloz_sume(double s, bool cale_wyrazy = true);
 
 // m * 2^k as a double (exact for m < 2^53).
 double zloz(u64 m, int k);
 
 // The constants of one step for the kernels, at the scale 2^f of the terms
 // (see the top of the file): j = k - f, and what v takes before the shift.
+// The terms are exact: the classifier's margin is 0.
 struct Stale {
     int j = 0;
-    u64 w_gore = 0;  // h + q: a tie counts up
-    u64 w_dol = 0;   // h - q - 1, and r != 0: a tie counts down
-    u64 premia = 0;  // B / 2^j, added to every gain
+    u64 w_gore = 0;  // gorny(0) = h + q: a tie counts up
+    u64 w_dol = 0;   // dolny(0) = h - q - 1, and r != 0: a tie counts down
+    u64 premia = 0;  // B / 2^j: the part of every gain that the offset gives
 };
 
 // The constants for the binade k and terms held at the scale 2^f with the
-// offset B = 2^b (b = 0: no offset), where j = k - f allows it.
+// offset B = 2^b (b = 0: no offset). j = k - f must be a 64-bit lane's
+// shift, 0 <= j <= 63, and, with an offset, j <= b <= 63 (B / 2^j whole).
 Stale stale(int k, int f, int b);
 
 // The map of a block of steps.
@@ -112,13 +165,29 @@ struct Mapa {
     u64 R = 0;
 };
 
-// Appends one step with its gain (rounded up) and whether it ties.
+// The tie algebra, once. A step of gain g adds g to m; a step that ties adds
+// g and clears bit 0 (the sum goes to its even neighbour). After a tie m is
+// even, and a further tie adds g & ~1. So d steps of one gain g, all tying
+// or none, take m to
+//   no tie:  m + d * g
+//   ties:    ((m + g) & ~1) + (d - 1) * (g & ~1)
+// that is, po_pierwszym for the first step and dalszy for each further one.
+inline u64 po_pierwszym(u64 m, u64 g, bool remis) {
+    return (m + g) & ~static_cast<u64>(remis);
+}
+inline u64 dalszy(u64 g, bool remis) {
+    return g & ~static_cast<u64>(remis);
+}
+
+// Appends one step with its gain (rounded up) and whether it ties. Before
+// the map's first tie that only adds to P; after it the map gives the even
+// ((m + P) & ~1) plus R, and R follows the algebra above.
 inline void dodaj_krok(Mapa& w, u64 przyrost, bool remis) {
     if (!w.remis) {
         w.P += przyrost;
         w.remis = remis;
     } else {
-        w.R = (w.R + przyrost) & ~static_cast<u64>(remis);
+        w.R = po_pierwszym(w.R, przyrost, remis);
     }
 }
 
@@ -135,10 +204,10 @@ inline void sprawdz_zakres(Mapa& w) {
     }
 }
 
-// One step from the term's v and r != 0 at the constants c.
-inline void dodaj_wyraz(Mapa& w, u64 v, bool reszta, const Stale& c) {
+// One step from the term's v and r != 0 (ogon) at the constants c.
+inline void dodaj_wyraz(Mapa& w, u64 v, bool ogon, const Stale& c) {
     const u64 w_gore = ((v + c.w_gore) >> c.j) + c.premia;
-    const u64 w_dol = ((v + c.w_dol + reszta) >> c.j) + c.premia;
+    const u64 w_dol = ((v + c.w_dol + ogon) >> c.j) + c.premia;
     dodaj_krok(w, w_gore, w_gore != w_dol);
 }
 

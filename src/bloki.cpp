@@ -13,43 +13,36 @@
 
 namespace {
 
-constexpr u64 kawalek = u64{1} << 16;      // terms mapped as one block
-constexpr std::size_t okno = 1024;         // blocks mapped together, then applied
-constexpr u64 prog_watkow = u64{1} << 20;  // shorter stretches stay on one thread
-constexpr u64 bufor_x87 = odcinek * odcinkow_na_raz;  // terms from the x87 unit at a time
+constexpr u64 wyrazow_bloku = u64{1} << 16;             // terms mapped as one block
+constexpr std::size_t blokow_okna = 1024;              // blocks mapped together, then applied
+constexpr u64 prog_watkow = u64{1} << 20;              // shorter stretches stay on one thread
+constexpr u64 wyrazow_bufora = kawalek * kawalkow_na_raz;  // extended terms taken at a time
 
 // The map of n steps from a, all of the form fm, for the binade k.
-Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
+Mapa mapa_bloku(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
     Mapa w;
     const Stale c = stale_formy(k, fm);
     if (c.j < 0) {
         w.gotowa = false;
         return w;
     }
-    // The largest gain is the last term's; one at 2^53 or more leaves the binade
-    // at once, and below that the kernels' sums of gains cannot overflow.
-    auto za_duzy = [&c](u64 v) { return ((v + c.w_gore) >> c.j) + c.premia >= dwa_do_53; };
-    if (fm.postac != Postac::z_x87) {
-        if (za_duzy(wartosc(a + n - 1, fm).v)) {
-            w.gotowa = false;
-        } else {
-            jadra.mapuj_ciag(w, CiagFormy(a, n, fm, c));
-        }
+    if (fm.postac != Postac::rozszerzona) {
+        mapuj(jadra, w, CiagFormy(a, n, fm, c));
         return w;
     }
-    // Runs of the exact polynomial where it fits, else the x87 unit's terms.
-    u64 v[bufor_x87];
+    // Runs of the exact polynomial where it fits, else the extended terms.
+    u64 v[wyrazow_bufora];
     while (n > 0 && w.gotowa) {
         const CiagWielomianu z(a, n, k, fm);
         u64 ile = z.n;
         if (z.gotowy()) {
-            jadra.mapuj_ciag(w, z);
+            mapuj(jadra, w, z);
         } else {
-            ile = std::min(n, bufor_x87);
-            if (!wypelnij(v, a, ile, fm.f, fm.u) || za_duzy(v[ile - 1])) {
+            ile = std::min(n, wyrazow_bufora);
+            if (!wypelnij(v, a, ile, fm.f, fm.u)) {
                 w.gotowa = false;
             } else {
-                jadra.mapuj_bufor(w, v, ile, c);
+                mapuj(jadra, w, v, ile, c);
             }
         }
         a += ile;
@@ -62,9 +55,9 @@ Mapa mapuj(u64 a, u64 n, int k, const Forma& fm, const Jadra& jadra) {
 // binade, or that the integers cannot carry, takes the plain steps.
 double drobno(double s, u64 a, u64 n, const Forma& fm, const Jadra& jadra) {
     while (n > 0) {
-        const u64 ile = std::min(n, odcinek);
-        const Binada b = rozloz(s, fm.u.F == 0);
-        if (!b.ok || !zastosuj(mapuj(a, ile, b.k, fm, jadra), s, b)) {
+        const u64 ile = std::min(n, kawalek);
+        const Binada b = rozloz_sume(s, fm.u.F == 0);
+        if (!b.ok || !zastosuj(mapa_bloku(a, ile, b.k, fm, jadra), s, b)) {
             s = petla(s, argument(a, fm.u), ile, Postep{});
         }
         a += ile;
@@ -90,9 +83,9 @@ public:
     // The next window of blocks; empty at the end.
     std::vector<Blok> nastepne() {
         std::vector<Blok> bloki;
-        while (bloki.size() < okno && i_ < plan_.size()) {
+        while (bloki.size() < blokow_okna && i_ < plan_.size()) {
             const Przedzial& p = plan_[i_];
-            const u64 ile = std::min(kawalek, p.n - zrobione_);
+            const u64 ile = std::min(wyrazow_bloku, p.n - zrobione_);
             bloki.push_back({p.a + zrobione_, ile, p.k, p.forma, false, Mapa{}});
             zrobione_ += ile;
             if (zrobione_ == p.n) {
@@ -119,7 +112,7 @@ void mapuj_okno(std::vector<Blok>& bloki, const Jadra& jadra, const std::functio
             if (b.k < 0) {
                 return 0;
             }
-            b.mapa = mapuj(b.a, b.ile, b.k, b.forma, jadra);
+            b.mapa = mapa_bloku(b.a, b.ile, b.k, b.forma, jadra);
             b.gotowy = true;
             return b.ile;
         },
@@ -134,10 +127,10 @@ double zastosuj_okno(double s, const std::vector<Blok>& bloki, const Jadra& jadr
                      const std::function<void(u64)>& raport) {
     u64 zrobione = 0;
     for (const Blok& blok : bloki) {
-        const Binada b = rozloz(s, blok.forma.u.F == 0);
+        const Binada b = rozloz_sume(s, blok.forma.u.F == 0);
         bool gotowe = false;
         if (b.ok && blok.k >= 0) {
-            const Mapa w = blok.gotowy && blok.k == b.k ? blok.mapa : mapuj(blok.a, blok.ile, b.k, blok.forma, jadra);
+            const Mapa w = blok.gotowy && blok.k == b.k ? blok.mapa : mapa_bloku(blok.a, blok.ile, b.k, blok.forma, jadra);
             gotowe = zastosuj(w, s, b);
         }
         if (!gotowe) {
@@ -158,7 +151,7 @@ double blokami(double s, u64 a, u64 n, const Ulamek& u, const Jadra& jadra, cons
         return s;
     }
     const u64 ostatni = ostatni_blokow(u);
-    if (a == 0 || a > ostatni || n - 1 > ostatni - a || !rozloz(s, u.F == 0).ok) {
+    if (a == 0 || a > ostatni || n - 1 > ostatni - a || !rozloz_sume(s, u.F == 0).ok) {
         return petla(s, argument(a, u), n, postep);
     }
     auto raportuj = [&](u64 zrobione) {
@@ -177,12 +170,12 @@ double blokami(double s, u64 a, u64 n, const Ulamek& u, const Jadra& jadra, cons
                 zmapowane += b.gotowy ? b.ile : 0;
             }
         }
-        u64 reszta = 0;  // terms of the blocks mapped only as they were applied
+        u64 dorobione = 0;  // terms of the blocks mapped only as they were applied
         s = zastosuj_okno(s, bloki, jadra, [&](u64 zrobione) {
-            reszta = zrobione;
-            raportuj(przed + zmapowane + reszta);
+            dorobione = zrobione;
+            raportuj(przed + zmapowane + dorobione);
         });
-        przed += zmapowane + reszta;
+        przed += zmapowane + dorobione;
     }
     raportuj(n);
     return s;

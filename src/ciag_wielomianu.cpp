@@ -8,7 +8,7 @@ namespace {
 
 // The lanes' values stay below 2^61 before the upper lane's E: their sums
 // and E together stay below 2^63.
-constexpr int szerokosc = 61;
+constexpr int bity_pasa = 61;
 // E at most this share of 2^J: then it flags hardly any piece beyond those
 // with the ties themselves (2^-11 of the terms).
 constexpr int zapas = 16;
@@ -18,12 +18,14 @@ constexpr u64 najdluzszy = u64{1} << 16;
 // 2^(K+1) + 4 * 2^124: a term's part below 2^K with the thresholds' window
 // (less than 2^K more), and T's growth over the run, below T itself, under
 // 3 * 2^124 where b * 2^F < 2^62, plus a lane's stride. So 128 bits hold
-// them up to 2^K = 2^126. (Where the x87 unit's terms have constants at all,
+// them up to 2^K = 2^126. (Where the extended terms have constants at all,
 // K is at most 125 anyway.)
 constexpr int K_najwiekszy = 126;
 static_assert((u64{1} << (K_najwiekszy + 1 - 124)) + 4 < (u64{1} << (128 - 124)));
-// The window's check below takes 2^(K-8).
-constexpr int K_najmniejszy = 8;
+// The window q + eps must lie below 2^(K - 8): wider, it would flag most
+// pieces (and from K = 8 on the check itself has a whole 2^(K - 8)).
+constexpr int okno_bitow = 8;
+constexpr int K_najmniejszy = okno_bitow;
 
 // The bound E after i steps of a lane (see the top of ciag_wielomianu.h).
 u64 blad(u64 i) {
@@ -37,59 +39,63 @@ u64 krokow(u64 n, u64 i, u64 S) {
 
 } // namespace
 
-CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm) : a_(a), fm_(fm) {
-    x87_ = stale_formy(k, fm);
-    const int F = fm.u.F;
-    K_ = k + 2 * F;
-    // The x87 unit must be able to redo any piece; b0 >= 2 for the bound on
-    // |t - T|; T below 2^128 (b * 2^F below 2^62); the lanes' values in 128
-    // bits.
-    if (fm.postac != Postac::z_x87 || x87_.j < 0 || a < 2 || F > 62 || ile < najkrotszy_ciag ||
-        a + std::min(ile, najdluzszy) >= (u64{1} << (62 - F)) || K_ < K_najmniejszy || K_ > K_najwiekszy) {
+CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm)
+    : a_(a), fm_(fm), stale_(stale_formy(k, fm)), K_(k + 2 * fm.u.F) {
+    if (!mozliwy(a, ile)) {
         return;
     }
-    const Wielomian wielomian(fm.u);
-    B0_ = wielomian.B(a);
-    // eps in units 2^-2F, from the x87 terms' last place 2^f.
-    const int e = fm.f + 2 * F;
-    if (e > K_ - 8) {
-        return;  // the terms' own last place is too coarse for the thresholds
-    }
-    const Progi<U128> p(K_);
-    const U128 q = std::max(p.q, U128(1));  // rounded up to a unit: only widens the window
-    const U128 szerokosc_eps = eps<U128>(e);
-    if (!(q + szerokosc_eps < potega<U128>(K_ - 8))) {
-        return;  // a window this wide would flag most pieces
-    }
-    const U128 dolny = p.h - q - szerokosc_eps;  // G-: T + h - q - eps
-    const U128 gorny = p.h + q + szerokosc_eps;  // G+: T + h + q + eps
-    const U128 w_dol = wielomian.T<U128>(a) + dolny;
-    // The gains stay below 2^52: the x87 unit's constants need k - f >= 12,
-    // and every term of the form lies below 2^(64 + f). Should that change,
-    // the run steps aside.
-    const U128 Q = w_dol >> K_;
-    if (Q.starsze() != 0 || Q.mlodsze() >= dwa_do_53) {
+    B0_ = Wielomian(fm.u).B(a);
+    if (!progi()) {
         return;
     }
-    premia = Q.mlodsze();
-    rho_dolny_ = reszta(w_dol, K_);
-    rho_gorny_ = rho_dolny_ + (gorny - dolny);
-    for (u64 dlugosc_ = std::min(ile, najdluzszy); dlugosc_ >= najkrotszy_ciag; dlugosc_ /= 2) {
-        if (przygotuj(dlugosc_)) {
+    for (u64 dlugosc = std::min(ile, najdluzszy); dlugosc >= najkrotszy_ciag; dlugosc /= 2) {
+        if (przygotuj(dlugosc)) {
             return;
         }
     }
 }
 
-bool CiagWielomianu::przygotuj(u64 ile) {
-    // The widest lane value, at the last term, and the largest gain.
-    const U128 najwiekszy = rho_gorny_ + przyrost(ile - 1);
-    if (U128(dwa_do_53 - 1 - premia) < (najwiekszy >> K_)) {
-        return true;  // (cannot happen, as above): no run
+bool CiagWielomianu::mozliwy(u64 a, u64 ile) const {
+    const int F = fm_.u.F;
+    // The extended terms must be able to redo any piece (constants for
+    // them); b0 >= 2 for the bound on |t - T|; T below 2^128 (b * 2^F below
+    // 2^62); the lanes' values in 128 bits; and runs worth starting.
+    return fm_.postac == Postac::rozszerzona && stale_.j >= 0 && a >= 2 && F <= 62 && ile >= najkrotszy_ciag &&
+           a + std::min(ile, najdluzszy) < (u64{1} << (62 - F)) && K_ >= K_najmniejszy && K_ <= K_najwiekszy;
+}
+
+bool CiagWielomianu::progi() {
+    // eps in units 2^-2F, from the extended terms' last place 2^f; the
+    // terms' own last place must be fine against the thresholds.
+    const int e = fm_.f + 2 * fm_.u.F;
+    if (e > K_ - okno_bitow) {
+        return false;
     }
+    const Progi<U128> p(K_);
+    const U128 m = eps<U128>(e);
+    if (!(p.q + m < potega<U128>(K_ - okno_bitow))) {
+        return false;  // a window this wide would flag most pieces
+    }
+    const U128 w_dol = Wielomian(fm_.u).T<U128>(a_) + p.dolny(m);
+    // The gains stay below 2^52: the extended terms' constants need
+    // k - f >= 12, and every term of the form lies below 2^(64 + f). The
+    // kernels' contract (ciag.h) checks it again.
+    const U128 Q = w_dol >> K_;
+    if (Q.starsze() != 0 || Q.mlodsze() >= dwa_do_53) {
+        return false;
+    }
+    premia = Q.mlodsze();
+    rho_dolny_ = modulo_potegi(w_dol, K_);
+    rho_gorny_ = rho_dolny_ + (p.gorny(m) - p.dolny(m));
+    return true;
+}
+
+bool CiagWielomianu::przygotuj(u64 ile) {
+    // The widest lane value, at the last term.
+    const U128 najwiekszy = rho_gorny_ + przyrost(ile - 1);
     // A shift is at most 63: where the values stay far below 2^K (the gain
     // barely grows), more low bits go than their width needs.
-    const int sh = std::max({0, bity(najwiekszy) - szerokosc, K_ - 63});
+    const int sh = std::max({0, bity(najwiekszy) - bity_pasa, K_ - 63});
     const int J = K_ - sh;
     // The lanes of the vector kernels step by 2 at least.
     const u64 E = sh == 0 ? 0 : blad(krokow(ile, 0, 2));
@@ -117,14 +123,14 @@ u64 CiagWielomianu::druga_roznica(u64 S) const {
 }
 
 void CiagWielomianu::po_kolei(Mapa& w, u64 od, u64 ile) const {
-    u64 v[odcinek];
+    u64 v[kawalek];
     while (ile > 0 && w.gotowa) {
-        const u64 ten = std::min(ile, odcinek);
+        const u64 ten = std::min(ile, kawalek);
         if (!wypelnij(v, a_ + od, ten, fm_.f, fm_.u)) {
             w.gotowa = false;
             return;
         }
-        bufor_skalarnie(w, v, ten, x87_);
+        bufor_skalarnie(w, v, ten, stale_);
         od += ten;
         ile -= ten;
     }

@@ -4,6 +4,8 @@
 #include <compare>
 #include <cstdint>
 
+#include "platforma.h"
+
 // Unsigned integers of 128 and 192 bits as values with the operators of the
 // built-in ones, for the exact steps that 64 bits cannot hold: the exact
 // terms 3B^2 - 2B * 2^F (B below 2^64), the levels of the sum's binades
@@ -15,8 +17,6 @@
 // type (x86-64, 64-bit Arm) U128 is that type; elsewhere (32-bit targets) it
 // is two 64-bit halves. Both are always compiled, so that the tests compare
 // them on every platform.
-
-using u64 = std::uint64_t;
 
 // 128 bits from two 64-bit halves.
 class U128_polowki {
@@ -208,7 +208,7 @@ constexpr N potega(int s) {
 
 // x mod 2^s: the low s bits of x.
 template <class N>
-constexpr N reszta(N x, int s) {
+constexpr N modulo_potegi(N x, int s) {
     return x & (potega<N>(s) - N(1));
 }
 

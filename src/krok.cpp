@@ -1,9 +1,28 @@
 #include "krok.h"
 
+#include <bit>
+
 namespace {
 
 // Steps between two reports of progress: a few milliseconds of work.
 constexpr u64 porcja = u64{1} << 20;
+
+// The loop of petla, whoever takes the steps: krok_(s, x) is the step, and
+// nastepny(x) is x + 1.
+template <class X, class Krok, class Nastepny>
+double petla_z(double s, X x, u64 n, const Postep& postep, Krok krok_, Nastepny nastepny) {
+    for (u64 zrobione = 0; zrobione < n;) {
+        const u64 koniec = n - zrobione > porcja ? zrobione + porcja : n;
+        for (; zrobione < koniec; ++zrobione) {
+            s = krok_(s, x);
+            x = nastepny(x);
+        }
+        if (postep) {
+            postep(zrobione, n);
+        }
+    }
+    return s;
+}
 
 #if SUMA_JEDNOSTKA_X87
 
@@ -28,16 +47,12 @@ double krok_x87(double s, long double a) {
     return do_double_x87(wyraz_x87(a) + s);
 }
 
-// A whole number held by the x87 unit, stored as a 64-bit integer. It must be
-// one already, so no rounding happens here.
+// A whole number held by the x87 unit, below 2^63 in magnitude, stored as a
+// 64-bit integer: no rounding happens here.
 long long calkowita(long double x) {
-#if defined(__GNUC__)
     long long w;
     asm("fistpll %0" : "=m"(w) : "t"(x) : "st");
     return w;
-#else
-    return static_cast<long long>(x);
-#endif
 }
 
 #endif
@@ -45,15 +60,44 @@ long long calkowita(long double x) {
 } // namespace
 
 Rozszerzona argument(u64 a, const Ulamek& u) {
-    // ph * 2^-F exactly: ph's bits with the exponent moved by F.
+    // ph * 2^-F exactly: ph's bits with the exponent moved down by F.
     Rozszerzona ulamek(u.ph);
     if (ulamek.wykladnik != 0) {
         ulamek.wykladnik = static_cast<std::uint16_t>(ulamek.wykladnik - u.F);
     }
-    return Rozszerzona(a) + ulamek;
+    if (u.F == 0 || a == 0) {
+        return u.F == 0 ? Rozszerzona(a) : ulamek;
+    }
+    if (a > (~u64{0} - u.ph) >> u.F) {
+        return Rozszerzona(a) + ulamek;  // more than 64 bits: rounded (never an argument of a series)
+    }
+    // a * 2^F + ph as a whole number, its exponent moved down by F.
+    Rozszerzona x((a << u.F) + u.ph);
+    x.wykladnik = static_cast<std::uint16_t>(x.wykladnik - u.F);
+    return x;
+}
+
+Rozbior rozbierz(Rozszerzona x) {
+    SUMA_ZALOZENIE(x >= 1 && x < dwa_do(64));
+    // x = znaczaca * 2^s with -63 <= s <= 0: the whole part is the bits above
+    // 2^0, the fraction those below, without the zeros below its last bit.
+    const int s = skala(x);
+    if (s >= 0) {
+        return {do_u64(x), {}};
+    }
+    const u64 ph = x.znaczaca & ((u64{1} << -s) - 1);
+    if (ph == 0) {
+        return {x.znaczaca >> -s, {}};
+    }
+    const int zera = std::countr_zero(ph);
+    return {x.znaczaca >> -s, {ph >> zera, -s - zera}};
 }
 
 #if SUMA_JEDNOSTKA_X87
+
+Rozszerzona poprzedni(Rozszerzona x) {
+    return Rozszerzona(do_long_double(x) - 1.0L);
+}
 
 Rozszerzona wyraz(Rozszerzona a) {
     return Rozszerzona(wyraz_x87(do_long_double(a)));
@@ -69,36 +113,34 @@ Rozszerzona wzor_zamkniety(Rozszerzona n) {
 }
 
 double petla(double s, Rozszerzona a, u64 n, const Postep& postep) {
-    long double x = do_long_double(a);
-    for (u64 zrobione = 0; zrobione < n;) {
-        const u64 koniec = n - zrobione > porcja ? zrobione + porcja : n;
-        for (; zrobione < koniec; ++zrobione) {
-            s = krok_x87(s, x);
-            x += 1.0L;
-        }
-        if (postep) {
-            postep(zrobione, n);
-        }
-    }
-    return s;
+    return petla_z(
+        s, do_long_double(a), n, postep, [](double s_, long double x) { return krok_x87(s_, x); },
+        [](long double x) { return x + 1.0L; });
 }
 
 bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
-    // t * 2^-f is m exactly where f is the term's scale, and m - 2^63 then
-    // lies in [0, 2^63). A term of another scale gives a negative number or
-    // overflows: either way bit 63 ends up set.
+    // t * 2^-f is exact, and it is the significand, in [2^63, 2^64), exactly
+    // where the term's scale is f; a term of any other scale lies outside.
+    // The range is checked on t * 2^-f itself: a term one scale below with
+    // all 64 bits set gives 2^63 - 1/2, which the store as an integer would
+    // round to 2^63.
     const long double do_skali = do_long_double(dwa_do(-f));
     long double x = do_long_double(argument(a, u));
-    u64 lub = 0;
+    bool w_skali = true;
     for (u64 i = 0; i < n; ++i) {
-        v[i] = static_cast<u64>(calkowita(wyraz_x87(x) * do_skali - 0x1p63L));
-        lub |= v[i];
+        const long double m = wyraz_x87(x) * do_skali;
+        w_skali &= m >= 0x1p63L && m < 0x1p64L;
+        v[i] = static_cast<u64>(calkowita(m - 0x1p63L));
         x += 1.0L;
     }
-    return (lub >> 63) == 0;
+    return w_skali;
 }
 
 #else
+
+Rozszerzona poprzedni(Rozszerzona x) {
+    return x - 1;
+}
 
 Rozszerzona wyraz(Rozszerzona a) {
     return model::wyraz(a);
@@ -113,17 +155,9 @@ Rozszerzona wzor_zamkniety(Rozszerzona n) {
 }
 
 double petla(double s, Rozszerzona a, u64 n, const Postep& postep) {
-    for (u64 zrobione = 0; zrobione < n;) {
-        const u64 koniec = n - zrobione > porcja ? zrobione + porcja : n;
-        for (; zrobione < koniec; ++zrobione) {
-            s = model::krok(s, a);
-            a = model::plus_jeden(a);
-        }
-        if (postep) {
-            postep(zrobione, n);
-        }
-    }
-    return s;
+    return petla_z(
+        s, a, n, postep, [](double s_, Rozszerzona x) { return model::krok(s_, x); },
+        [](Rozszerzona x) { return model::plus_jeden(x); });
 }
 
 bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
@@ -131,7 +165,7 @@ bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
     Rozszerzona x = argument(a, u);
     for (u64 i = 0; i < n; ++i) {
         const Rozszerzona t = model::wyraz(x);
-        if (skala(t) != f || t.znak) {
+        if (skala(t) != f || t.znak || t.wykladnik == 0) {
             return false;
         }
         v[i] = t.znaczaca - (u64{1} << 63);

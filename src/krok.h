@@ -1,31 +1,47 @@
 #pragma once
 
-#include <cfloat>
-#include <cstdint>
-
+#include "platforma.h"
 #include "postep.h"
 #include "rozszerzona.h"
 #include "ulamek.h"
 
 // The steps of the series in the x87 80-bit extended format, as its
 // definition rounds them: the one door through which every value of extended
-// arithmetic that decides a bit of the result passes. Behind it, where the
-// platform has an x87 unit and SUMA_BEZ_X87 is not defined (x86, the Windows
-// target), the unit itself computes them: it is quicker there. Everywhere
-// else (64-bit Arm, where long double is quad; compilers whose long double is
-// a double; x86 with SUMA_BEZ_X87) the model of rozszerzona.h does, in
-// integers, bit for bit alike and whatever the x87 control word says. The
-// rest of the program holds extended values as Rozszerzona and computes
-// nothing of them itself.
-#if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64 && !defined(SUMA_BEZ_X87)
-#define SUMA_JEDNOSTKA_X87 1
-#else
-#define SUMA_JEDNOSTKA_X87 0
-#endif
+// arithmetic that decides a bit of the result passes. Behind it, where
+// SUMA_JEDNOSTKA_X87 (platforma.h), the x87 unit itself computes them: it is
+// quicker there. Everywhere else (64-bit Arm, where long double is quad; x86
+// with SUMA_BEZ_X87) the model of rozszerzona.h does, in integers, bit for bit
+// alike. The unit computes them at the control word slowo_pelne
+// (slowo_x87.h), which the series holds while it runs (suma.h, dalej.h);
+// these functions assume it and set nothing.
+//
+// "The extended term" (or the x87 term) of an argument is the term with the
+// x87 unit's roundings, whichever computes it here: the same bits.
+//
+// The rest of the program holds extended values as Rozszerzona and computes
+// nothing of them itself. What it may do with them, all exact and free of any
+// rounding: compare them (rozszerzona.h's ordered comparisons), read their
+// fields and scale, make them from integers and doubles and turn them into
+// doubles, long doubles and integers (rozszerzona.h's conversions). Every
+// operation that rounds, or could, is a function of this door.
 
-// The argument a + ph * 2^-F, rounded to extended where it has more than 64
-// significant bits (never for the arguments of a series).
+// The argument a + ph * 2^-F: made without arithmetic from the whole number
+// a * 2^F + ph, which is below 2^64 for every argument of a series
+// (ulamek.h); rounded to extended where it is not.
 Rozszerzona argument(u64 a, const Ulamek& u);
+
+// x - 1, rounded to extended: the step down of the recursion. Exact for
+// every x from 1 below 2^64; above, it may round (back to x, from 2^65 on).
+Rozszerzona poprzedni(Rozszerzona x);
+
+// A count x with 1 <= x < 2^64 taken apart, exactly and without arithmetic:
+// x = n + ph * 2^-F with n = floor(x) whole and the fraction u. The series of
+// x then has the n arguments 1 + u, 2 + u, ..., n + u.
+struct Rozbior {
+    u64 n = 0;
+    Ulamek u;
+};
+Rozbior rozbierz(Rozszerzona x);
 
 // The term (a * a) * 3 - (a + a), each operation rounded to extended on its
 // own, in this order; a + a is exact.
@@ -45,7 +61,8 @@ Rozszerzona wzor_zamkniety(Rozszerzona n);
 // those of the recursion, whatever their fraction.
 double petla(double s, Rozszerzona a, u64 n, const Postep& postep);
 
-// The terms at a .. a + n - 1 (each plus the fraction u) held at the scale 2^f
-// less 2^63 (the form z_x87 of wyrazy.h): v = t / 2^f - 2^63, for terms t
-// whose last significant bit is 2^f. False if one of them is not of that scale.
+// The extended terms at a .. a + n - 1 (each plus the fraction u) held at
+// the scale 2^f less 2^63 (the form `rozszerzona` of wyrazy.h): v = t / 2^f
+// - 2^63, for terms t whose last significant bit is 2^f. False if one of them
+// is of another scale (or negative), whatever its bits; v is then not used.
 bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u = {});

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <cstdint>
-
 #include "binada.h"
 #include "dlugie.h"
 #include "ulamek.h"
 #include "wielomian.h"
 
 // The walk of the plateaus (plaskowyz.h) within one binade of the sum: from a
-// term, where it stands against the levels; how far the plateau it lies on
-// reaches, from the exact polynomial; the plateau applied at once; and so on
-// to the next. Terms within eps of a level take the x87 unit's own term.
+// term, where it stands against the levels (binada.h's classifier, with the
+// margin eps of wielomian.h); how far the plateau it lies on reaches, from
+// the exact polynomial; the plateau applied at once; and so on to the next.
+// Terms within eps of a level take the extended term itself (krok.h).
 
 // Where the plateaus go: to m itself, which must stay below 2^53.
 class DoSumy {
@@ -18,8 +17,8 @@ public:
     explicit DoSumy(u64 m) : m_(m) {}
     u64 m() const { return m_; }
 
-    // Up to d steps of the gain przyrost, tying or not: how many keep m below
-    // 2^53.
+    // Up to d >= 1 steps of the gain przyrost, all tying or none (the tie
+    // algebra of binada.h): as many as keep m below 2^53, and how many.
     u64 plaskowyz(u64 przyrost, bool remis, u64 d);
 
 private:
@@ -31,8 +30,8 @@ class DoMapy {
 public:
     Mapa mapa;
 
-    // All d steps, or none where the map outgrows a binade (then it is no
-    // longer gotowa).
+    // All d >= 1 steps, or none where the map outgrows a binade (then it is
+    // no longer gotowa).
     u64 plaskowyz(u64 przyrost, bool remis, u64 d);
 };
 

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "binada.h"
-#include "szukaj.h"
 #include "wielomian.h"
 
 namespace {
@@ -31,16 +30,14 @@ std::vector<Przedzial> planuj(double s, u64 a0, u64 n, const Ulamek& u) {
     };
     const double m = margines(n);
     u64 a = a0;
-    for (int k = rozloz(s, u.F == 0).k; a < koniec; ++k) {
+    for (int k = rozloz_sume(s, u.F == 0).k; a < koniec; ++k) {
         // The binade k ends where the sum reaches 2^(53 + k).
         const double granica = std::ldexp(1.0, 53 + k);
         // The first term c from which the sum before it, s plus the terms from
         // a0 to c - 1, reaches g.
-        auto siega = [&](double g) {
-            return [&, g](u64 c) { return s + suma_przyblizona(x0, static_cast<double>(c - a0)) >= g; };
-        };
-        const u64 przed = pierwszy(a, koniec, siega(granica * (1 - m)));
-        const u64 po = pierwszy(przed, koniec, siega(granica * (1 + m)));
+        auto od_ktorego = [&](u64 od, double g) { return a0 + siega(s, x0, od - a0, n, g); };
+        const u64 przed = od_ktorego(a, granica * (1 - m));
+        const u64 po = od_ktorego(przed, granica * (1 + m));
         // The terms up to przed - 2 leave the sum below the margin; from term
         // przed - 1 on it may cross, and from term po on it has crossed.
         const u64 brzeg = std::max(a, przed == koniec ? koniec : przed - 1);

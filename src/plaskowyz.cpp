@@ -7,7 +7,6 @@
 
 #include "krok.h"
 #include "marsz.h"
-#include "szukaj.h"
 #include "watki.h"
 #include "wielomian.h"
 
@@ -19,7 +18,7 @@ constexpr int K_najmniejsze = 12;
 
 // Bounds of the terms, in units 2^-2F. With B = a * 2^F + ph below 2^b (b =
 // 62 for 128 bits, 64 for 192), the exact T = 3B^2 - 2B * 2^F lies below
-// 3 * 2^(2b); the x87 unit's term t, below 2^(2b + 2), has its last place at
+// 3 * 2^(2b); the extended term t, below 2^(2b + 2), has its last place at
 // most 2^(2b + 1 - 63) and lies within 2.25 of those of T: |t - T| < 2^(2b - 60).
 constexpr int b_128 = 62;
 constexpr int b_192 = 64;
@@ -49,33 +48,28 @@ static_assert(stoi(K_stoi_192, b_192) && !stoi(K_stoi_192 - 1, b_192));
 // only up to x = 2^39, where every count a double holds has its B below 2^62:
 // the 128-bit walk alone is mapped on all cores.
 constexpr double poziomow_na_watki = 16384;
-// Stretches of it, about alike in levels.
-constexpr u64 kawalkow = 64;
+// Parts it is mapped in, about alike in levels.
+constexpr u64 czesci = 64;
 
 // How many of the n terms from a surely keep m below 2^53: each step gains
 // at most T / 2^k + 1 (h + q is barely more than half of 2^k, eps tiny), so
 // that many while their sum stays below what m has left, with some room for
 // the estimate's roundings.
 u64 na_pewno_w_binadzie(const Binada& b, u64 a, u64 n, const Wielomian& wielomian) {
-    const double x = wielomian.x(a);
-    const double zostalo = static_cast<double>(dwa_do_53 - 1 - b.m) * (1 - 0x1p-32);
     const double jednostka = std::ldexp(1.0, b.k);
-    // The first d whose d + 1 terms may not fit.
-    return pierwszy(0, n, [&](u64 d) {
-        const auto y = static_cast<double>(d + 1);
-        return suma_przyblizona(x, y) / jednostka + y > zostalo;
-    });
+    const double zostalo = static_cast<double>(dwa_do_53 - 1 - b.m) * (1 - 0x1p-32) * jednostka;
+    // The first d + 1 terms that may not fit, less one.
+    return siega(0, wielomian.x(a), 1, n + 1, zostalo, jednostka) - 1;
 }
 
-// The stretches of the first `ile` terms from a that hold about alike many
+// The parts of the first `ile` terms from a that hold about alike many
 // levels: T grows by about as much over each (to cut them, in doubles).
-std::vector<u64> granice_kawalkow(u64 a, u64 ile, const Wielomian& wielomian) {
+std::vector<u64> granice_czesci(u64 a, u64 ile, const Wielomian& wielomian) {
     const double x0 = wielomian.x(a);
-    const double T0 = wyraz_przyblizony(x0);
-    const double przyrost = (wyraz_przyblizony(x0 + static_cast<double>(ile)) - T0) / kawalkow;
-    std::vector<u64> granice(kawalkow + 1, ile);
+    const double przyrost = przyrost_przyblizony(x0, static_cast<double>(ile)) / czesci;
+    std::vector<u64> granice(czesci + 1, ile);
     granice[0] = 0;
-    for (u64 i = 1; i < kawalkow; ++i) {
+    for (u64 i = 1; i < czesci; ++i) {
         const double d = przyrost_odwrotny(x0, przyrost * static_cast<double>(i));
         granice[i] = std::clamp(static_cast<u64>(std::max(0.0, d)), granice[i - 1], ile);
     }
@@ -83,23 +77,22 @@ std::vector<u64> granice_kawalkow(u64 a, u64 ile, const Wielomian& wielomian) {
 }
 
 // The bulk of the binade of b from a, where it holds many levels: mapped in
-// stretches on all cores, the maps applied in order while they keep the sum
-// in its binade. Returns the terms taken (0 where it does not pay); m in b
-// follows.
+// parts on all cores, the maps applied in order while they keep the sum in
+// its binade. Returns the terms taken (0 where it does not pay, and with one
+// core); m in b follows.
 u64 na_wszystkich_rdzeniach(Binada& b, u64 a, u64 n, const Wielomian& wielomian, const Ulamek& u, u64& plaskowyze,
                             const std::function<void()>& raport) {
     const Progi<U128> P(b.k + 2 * u.F);
     const u64 pewne = rdzenie() > 1 ? na_pewno_w_binadzie(b, a, n, wielomian) : 0;
-    const double x0 = wielomian.x(a), y = static_cast<double>(pewne);
-    const double poziomow = (6 * x0 * y + 3 * y * y) / std::ldexp(1.0, b.k);  // T's growth over 2^k
-    if (pewne <= kawalkow || poziomow < poziomow_na_watki) {
+    const double poziomow = przyrost_przyblizony(wielomian.x(a), static_cast<double>(pewne)) / std::ldexp(1.0, b.k);
+    if (pewne <= czesci || poziomow < poziomow_na_watki) {
         return 0;
     }
-    const std::vector<u64> granice = granice_kawalkow(a, pewne, wielomian);
-    std::vector<Mapa> mapy(kawalkow);
+    const std::vector<u64> granice = granice_czesci(a, pewne, wielomian);
+    std::vector<Mapa> mapy(czesci);
     const u64 przed = plaskowyze;
     rownolegle(
-        kawalkow,
+        czesci,
         [&](std::size_t i) -> u64 {
             const u64 od = granice[i], ile = granice[i + 1] - od;
             DoMapy cel;
@@ -116,8 +109,8 @@ u64 na_wszystkich_rdzeniach(Binada& b, u64 a, u64 n, const Wielomian& wielomian,
         });
     u64 zrobione = 0;
     double s = zloz(b.m, b.k);
-    for (u64 i = 0; i < kawalkow && zastosuj(mapy[i], s, b); ++i) {
-        b = rozloz(s, u.F == 0);
+    for (u64 i = 0; i < czesci && zastosuj(mapy[i], s, b); ++i) {
+        b = rozloz_sume(s, u.F == 0);
         zrobione = granice[i + 1];
     }
     return zrobione;
@@ -159,7 +152,7 @@ double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& poste
             // Infinity stays, and so does a NaN after its first step.
             return krok(s, argument(a, u));
         }
-        Binada b = rozloz(s, cale);
+        Binada b = rozloz_sume(s, cale);
         const int K = b.k + 2 * u.F;  // the binade's unit 2^k in units 2^-2F
         const bool w_128 = a <= ostatni_128;
         const u64 ile_128 = w_128 ? std::min(n, ostatni_128 - a + 1) : 0;

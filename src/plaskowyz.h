@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-
+#include "platforma.h"
 #include "postep.h"
 #include "ulamek.h"
 
@@ -18,31 +17,34 @@
 // plateau, is applied to m at once: L steps of gain g add L * g; no matter
 // how long it is, it costs a few exact evaluations of the polynomial.
 //
-// Where a plateau ends. The x87 unit's term t lies within eps of the exact
+// Where a plateau ends. The extended term t lies within eps of the exact
 // T = 3x^2 - 2x (wielomian.h), and T grows strictly with x. So every argument
 // whose T lies at least eps inside a plateau's bounds is in the plateau,
-// whatever the x87 unit's roundings did. The first argument past the bound
-// less eps follows from T alone: a root of the quadratic in doubles for a
+// whatever the extended roundings did (binada.h's classifier). The first
+// argument past the bound less eps follows from T alone: a root of the
+// quadratic in doubles for a
 // guess, then settled with T in exact integers (192 bits: T reaches 3 * 2^128
 // near 2^64). Only the arguments whose T lies within eps of a level, none or
-// a few per level, take the x87 unit's own term, which decides their step
-// exactly. Nothing relies on the order of the x87 unit's terms (from about
+// a few per level, take the extended term itself, which decides their step
+// exactly. Nothing relies on the order of the extended terms (from about
 // 2^63.8 on, where (x * x) * 3 rounds alike for x and x + 1, some of them
 // stand still for a step). The walk itself is marsz.h.
 //
 // Where the sum leaves its binade: the step after which m would reach 2^53
 // is a plain step, and the sum is taken apart anew.
 //
-// A binade with many levels is mapped in stretches on all cores first: its
-// levels do not depend on the sum, and each stretch gives a map of m
+// A binade with many levels is mapped in parts on all cores first (where
+// there are two cores or more): its levels do not depend on the sum, and
+// each part gives a map of m
 // (binada.h), applied in order; only the last few of its terms, and the step
 // out of it, wait for the sum. That pays from 16384 levels on: while the sum
 // doubles, x grows 2^(1/3) times and T by about 1.76x^2, so a binade of sums
 // near x^3 holds about 1.76 * 2^52 / x levels, 16384 of them up to x = 5e11.
 
 // The last argument the plateaus take: a * 2^F + ph below 2^64, where the
-// exact terms fit 192 bits, with F <= 62, where 2^(F+1) fits the 64 bits of
-// the factor 3B - 2^(F+1) of T (0 where there is none).
+// exact terms fit 192 bits (0 where there is none). With F = 63 that would
+// be the argument 1 + phi alone, and the walk starts at 2 (the bound on
+// |t - T| of wielomian.h): none.
 inline u64 ostatni_plaskowyzow(const Ulamek& u) {
     return u.F > 62 ? 0 : ostatni_ponizej(u, 64);
 }

@@ -16,23 +16,10 @@
 // back into the format's fields (spakuj). Special values take a separate path
 // that the finite ones never see.
 
-#if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64
-#define SUMA_X87 1
-#else
-#define SUMA_X87 0
-#endif
-
-#if defined(__GNUC__)
 #define SUMA_WPLATAJ [[gnu::always_inline]] inline
 #define SUMA_OSOBNO [[gnu::noinline]]
-#else
-#define SUMA_WPLATAJ inline
-#define SUMA_OSOBNO
-#endif
 
 namespace {
-
-using u64 = std::uint64_t;
 
 constexpr int wykladnik_nan = 0x7fff; // the biased exponent of infinities and NaNs
 constexpr u64 gora = u64{1} << 63;    // the explicit integer bit
@@ -107,7 +94,7 @@ U128 przesun(U128 z, int s) {
         return U128{0, z == U128(0) ? 0u : 1u};
     }
     const U128 w = z >> s;
-    return reszta(z, s) == U128(0) ? w : w | U128(1);
+    return modulo_potegi(z, s) == U128(0) ? w : w | U128(1);
 }
 
 // z rounded to its high word, to nearest, ties to even (z's top bit is set
@@ -283,16 +270,15 @@ SUMA_WPLATAJ Rozlozona wyraz_rozlozony(u64 m, int e) {
     u64 mp = gora;
     int ep = eq;
     if (p.starsze() == 1) {
-        // The last bit is half a unit or nothing: a tie goes to even.
+        // The last bit is half a unit or nothing: a tie goes to even. It
+        // cannot carry past 2^64: that would take 3mq = 2^65 - 1, which is
+        // not a multiple of 3.
         mp |= p.mlodsze() >> 1;
         mp += p.mlodsze() & mp & 1;
         ep += 1;
-        if (mp == 0) [[unlikely]] {  // 2^65 - 1 rounded up
-            mp = gora;
-            ++ep;
-        }
     } else {
-        // The last two bits are 0 to 3 quarters of a unit.
+        // The last two bits are 0 to 3 quarters of a unit; 3mq < 3 * 2^64
+        // keeps the rounded value below 2^64.
         mp |= p.mlodsze() >> 2;
         mp += static_cast<u64>((p.mlodsze() & 3) > 2 - (mp & 1));
         ep += 2;
@@ -317,36 +303,36 @@ SUMA_WPLATAJ Rozlozona wyraz_rozlozony(u64 m, int e) {
 // (-1)^znak * m * 2^(e - 63) (m's top bit set) rounded to double.
 SUMA_WPLATAJ double na_double(bool znak, int e, u64 m) {
     const int w = e + 1023;
-    u64 bity;
+    u64 wzor;  // the double's bits but the sign
     if (w >= 1) {
         if (w >= 0x7ff) {
-            bity = u64{0x7ff} << 52;
+            wzor = u64{0x7ff} << 52;
         } else {
             u64 q = m >> 11;
             q += (m & 0x7ff) > 0x400 - (q & 1);  // ties to even
             // q's top bit (2^52) adds 1 to the exponent field, and a carry to
             // 2^53 one more: up to the next binade, or from the largest double
             // to infinity.
-            bity = (static_cast<u64>(w - 1) << 52) + q;
+            wzor = (static_cast<u64>(w - 1) << 52) + q;
         }
     } else {
         // A subnormal double, q * 2^-1074: m shifted by 12 - w places.
         const int s = 12 - w;
         u64 q = 0;
         if (s < 64) {
-            const u64 reszta = m & ((u64{1} << s) - 1), pol = u64{1} << (s - 1);
+            const u64 ogon = m & ((u64{1} << s) - 1), pol = u64{1} << (s - 1);
             q = m >> s;
-            q += reszta > pol - (q & 1);  // a carry to 2^52 is the smallest normal double
+            q += ogon > pol - (q & 1);  // a carry to 2^52 is the smallest normal double
         } else if (s == 64) {
             q = m > gora;  // half of the smallest subnormal is a tie, to 0
         }
-        bity = q;
+        wzor = q;
     }
-    return std::bit_cast<double>(bity | static_cast<u64>(znak) << 63);
+    return std::bit_cast<double>(wzor | static_cast<u64>(znak) << 63);
 }
 
 // A finite nonzero double taken apart.
-SUMA_WPLATAJ Rozlozona rozloz(double d) {
+SUMA_WPLATAJ Rozlozona rozloz_double(double d) {
     const u64 b = std::bit_cast<u64>(d);
     const int w = static_cast<int>(b >> 52 & 0x7ff);
     const u64 f = b & ((u64{1} << 52) - 1);
@@ -380,14 +366,14 @@ Rozszerzona::Rozszerzona(double d) {
         wykladnik = wykladnik_nan;
         znaczaca = gora | (f != 0 ? cichy | f << 11 : 0);  // a NaN loads quiet
     } else if (w != 0 || f != 0) {
-        const Rozlozona r = rozloz(d);
+        const Rozlozona r = rozloz_double(d);
         wykladnik = static_cast<std::uint16_t>(r.e + obciazenie);
         znaczaca = r.m;
     }
 }
 
 Rozszerzona::Rozszerzona(long double x) {
-#if SUMA_X87
+#if SUMA_LONG_DOUBLE_X87
     // The 10 bytes of the x87 format, little-endian: the significand, then
     // the sign and exponent.
     unsigned char b[10];
@@ -417,11 +403,11 @@ Rozszerzona::Rozszerzona(long double x) {
     int e = 0;
     const long double g = std::ldexp(std::frexp(std::fabs(x), &e), 64);  // in [2^63, 2^64)
     long double calosc = 0;
-    const long double reszta = std::modf(g, &calosc);
+    const long double ulamkowa = std::modf(g, &calosc);
     // The top 64 bits, and the next 64: all the rest for up to 128
     // significant bits (quad has 113).
     const auto hi = static_cast<u64>(calosc);
-    const auto lo = static_cast<u64>(std::ldexp(reszta, 64));
+    const auto lo = static_cast<u64>(std::ldexp(ulamkowa, 64));
     *this = spakuj(znak, e - 1, U128{hi, lo});
 #endif
 }
@@ -499,10 +485,6 @@ bool operator==(Rozszerzona x, Rozszerzona y) {
     return porownaj(x, y) == 0;
 }
 
-bool operator!=(Rozszerzona x, Rozszerzona y) {
-    return porownaj(x, y) != 0;
-}
-
 bool operator<(Rozszerzona x, Rozszerzona y) {
     return porownaj(x, y) == -1;
 }
@@ -546,7 +528,7 @@ double do_double(Rozszerzona x) {
 }
 
 long double do_long_double(Rozszerzona x) {
-#if SUMA_X87
+#if SUMA_LONG_DOUBLE_X87
     unsigned char b[sizeof(long double)] = {};
     std::memcpy(b, &x.znaczaca, 8);
     const unsigned se = x.wykladnik | static_cast<unsigned>(x.znak) << 15;
@@ -640,7 +622,7 @@ double krok(double s, Rozszerzona a) {
     }
     // Here nothing nears the format's limits: t >= 1, |s| < 2^1024, and a
     // nonzero sum is a multiple of the last bit of t or s, at least 2^-1074.
-    const Szeroka w = suma_szeroka(t, rozloz(s));
+    const Szeroka w = suma_szeroka(t, rozloz_double(s));
     if ((w.z == U128(0))) [[unlikely]] {
         return 0.0;  // an exact cancellation: +0
     }

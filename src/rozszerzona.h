@@ -4,9 +4,11 @@
 #include <concepts>
 #include <cstdint>
 
+#include "platforma.h"
+
 // The x87 80-bit extended format and the arithmetic the series does in it,
 // modelled in integers, for platforms without an x87 unit (64-bit Arm, where
-// long double is IEEE quad; MSVC and Apple, where it is double).
+// long double is IEEE quad).
 //
 // Every operation rounds exactly as the x87 unit does with 64-bit precision and
 // rounding to nearest, whatever the platform and whatever the x87 control word:
@@ -102,7 +104,6 @@ constexpr Rozszerzona operator-(Rozszerzona x) {
 
 // Ordered comparisons: a NaN compares false (and != true), -0 equals +0.
 bool operator==(Rozszerzona x, Rozszerzona y);
-bool operator!=(Rozszerzona x, Rozszerzona y);
 bool operator<(Rozszerzona x, Rozszerzona y);
 bool operator<=(Rozszerzona x, Rozszerzona y);
 bool operator>(Rozszerzona x, Rozszerzona y);

@@ -17,6 +17,10 @@
 // subtracting 1 no longer changes the argument (above 2^64, and infinity) the
 // series never ends; there the result is the closed form x(x + 1)(2x - 1)/2,
 // evaluated in extended and rounded once to double (infinity where it overflows).
+//
+// No bit depends on the caller's x87 control word: the series holds the word
+// of slowo_x87.h while it runs, on every thread it uses, and gives the
+// caller's back when it ends, however it ends.
 double suma(long double x);
 
 // The same value as suma(x), reporting progress to postep when it is set: only

@@ -5,7 +5,6 @@
 
 #include "bloki.h"
 #include "plaskowyz.h"
-#include "szukaj.h"
 #include "wielomian.h"
 
 namespace {
@@ -43,9 +42,8 @@ u64 przed_plaskowyzami(double s, u64 a, u64 n, double wyrazow, const Ulamek& u) 
     for (u64 od = 0; od < n; ++k) {
         const double brzeg = std::ldexp(1.0, 53 + k);
         // The terms od .. do_ - 1 come with the sum in binade k.
-        const u64 do_ = pierwszy(od, ostatni,
-                                 [&](u64 d) { return s + suma_przyblizona(x0, static_cast<double>(d)) >= brzeg; });
-        const double wzrost = 3 * (2 * x0 + static_cast<double>(od) + static_cast<double>(do_)) - 2;
+        const u64 do_ = siega(s, x0, od, ostatni, brzeg);
+        const double wzrost = przyrost_sredni(x0 + static_cast<double>(od), static_cast<double>(do_ - od));
         if (std::ldexp(1.0, k) >= wyrazow * wzrost) {
             return od;
         }
@@ -62,16 +60,15 @@ double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
     const Wielomian w(u);
     double razem = 0;
     for (u64 i = od; i < n;) {
-        const u64 kawalek = std::max<u64>(1, std::min(n - i, (a0 + i) / 64));
+        const u64 dlugosc = std::max<u64>(1, std::min(n - i, (a0 + i) / 64));
         const double S = s + suma_przyblizona(w.x(a0), static_cast<double>(i));
         const double x0 = w.x(a0 + i);
         if (S > 0 && std::isfinite(S)) {
             const double jednostka = std::ldexp(1.0, std::ilogb(S) - 52);
-            const double wzrost = wyraz_przyblizony(x0 + static_cast<double>(kawalek)) - wyraz_przyblizony(x0);
-            const double poziomy = wzrost / jednostka;
+            const double poziomy = przyrost_przyblizony(x0, static_cast<double>(dlugosc)) / jednostka;
             razem += poziomy * (1 + std::min(1.0, jednostka / 2048 / (6 * x0)));
         }
-        i += kawalek;
+        i += dlugosc;
     }
     return razem;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
-
-using u64 = std::uint64_t;
+#include "platforma.h"
 
 // The fraction that every argument of one series shares. A count x with a
 // fraction gives the arguments x, x - 1, ..., all exact in extended, so all
@@ -13,12 +11,12 @@ struct Ulamek {
     int F = 0;
 };
 
-// The last argument a whose a * 2^F + ph lies below 2^bity (bity <= 64);
-// 0 where none does (arguments are at least 1).
-inline u64 ostatni_ponizej(const Ulamek& u, int bity) {
-    if (u.F >= bity) {
+// The last argument a whose a * 2^F + ph lies below 2^b (b <= 64); 0 where
+// none does (arguments are at least 1).
+inline u64 ostatni_ponizej(const Ulamek& u, int b) {
+    if (u.F >= b) {
         return 0;
     }
-    const u64 najwiekszy = bity == 64 ? ~u64{0} : (u64{1} << bity) - 1;
+    const u64 najwiekszy = b == 64 ? ~u64{0} : (u64{1} << b) - 1;
     return u.ph > najwiekszy ? 0 : (najwiekszy - u.ph) >> u.F;
 }

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "szukaj.h"
+
 Wielomian::Wielomian(const Ulamek& u)
     : u_(u), phi_(std::ldexp(static_cast<double>(u.ph), -u.F)), skala_(std::ldexp(1.0, -2 * u.F)) {}
 
 template <class N>
-u64 Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta, N& za) const {
+Pierwszy<N> Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta) const {
+    if (ile == 0) {
+        return {};
+    }
+    N za{};
     auto powyzej = [&](u64 d) {
         if (d >= ile) {
             return true;
@@ -58,12 +64,11 @@ u64 Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta, N& za) const {
             lo = c;
         }
     }
-    za = przy_hi;
-    return hi;
+    return {hi, przy_hi};
 }
 
-template u64 Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128, U128&) const;
-template u64 Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192, U192&) const;
+template Pierwszy<U128> Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128) const;
+template Pierwszy<U192> Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192) const;
 
 double przyrost_odwrotny(double x, double D) {
     // In the form without cancellation, 2D / (b + sqrt(b^2 + 12D)) with
@@ -73,4 +78,11 @@ double przyrost_odwrotny(double x, double D) {
     const double r = 1 / b;
     const double w = D * r;
     return w < b * 0x1p-24 ? w * (1 - 3 * w * r) : 2 * D / (b + std::sqrt(b * b + 12 * D));
+}
+
+u64 siega(double s, double x, u64 od, u64 do_, double g, double na_wyraz) {
+    return pierwszy(od, do_, [&](u64 d) {
+        const auto y = static_cast<double>(d);
+        return s + suma_przyblizona(x, y) + y * na_wyraz >= g;
+    });
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include "dlugie.h"
+#include "platforma.h"
 #include "ulamek.h"
 
 // The polynomial of the series, T(x) = 3x^2 - 2x: exact at the arguments of
@@ -54,13 +53,26 @@ inline U128 przyrost_dokladny(u64 B0, int F, u64 d) {
     return (6 * mnoz(B0, d) << F) + (U128(3 * d * d - 2 * d) << (2 * F));
 }
 
-// The polynomial at the arguments a + ph * 2^-F of one series.
+// The first term past a bound, and its T: d terms from a lie at or below
+// it, and where d < ile (as asked), T is that at a + d.
+template <class N>
+struct Pierwszy {
+    u64 d = 0;
+    N T{};
+};
+
+// The polynomial at the arguments a + ph * 2^-F of one series. Its exact
+// values take arguments whose B = a * 2^F + ph is below 2^64, as every
+// argument of a series is (ulamek.h).
 class Wielomian {
 public:
     explicit Wielomian(const Ulamek& u);
 
-    // a * 2^F + ph.
-    u64 B(u64 a) const { return (a << u_.F) + u_.ph; }
+    // a * 2^F + ph, for arguments whose B is below 2^64.
+    u64 B(u64 a) const {
+        SUMA_ZALOZENIE(a <= (~u64{0} - u_.ph) >> u_.F);
+        return (a << u_.F) + u_.ph;
+    }
 
     // T at a in units 2^-2F, in N bits: U128 for B below 2^62, U192 for any.
     template <class N>
@@ -75,11 +87,11 @@ public:
 
     // How many terms from a on, at most ile, have T at most V, given T(a) =
     // Ta <= V: the first term above V is the one at a + d (d = ile: none of
-    // them is). Where d < ile, za is T at a + d. A guess in doubles (the
-    // quadratic's root), settled by the exact T, galloping out from the guess
-    // and halving, as T grows with the argument.
+    // them is; ile = 0 gives 0). A guess in doubles (the quadratic's root),
+    // settled by the exact T, galloping out from the guess and halving, as T
+    // grows with the argument.
     template <class N>
-    u64 ile_nie_wiecej(u64 a, u64 ile, N V, N Ta, N& za) const;
+    Pierwszy<N> ile_nie_wiecej(u64 a, u64 ile, N V, N Ta) const;
 
     // The argument a, roughly.
     double x(u64 a) const { return static_cast<double>(a) + phi_; }
@@ -90,8 +102,8 @@ private:
     double skala_;  // 2^-2F
 };
 
-extern template u64 Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128, U128&) const;
-extern template u64 Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192, U192&) const;
+extern template Pierwszy<U128> Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128) const;
+extern template Pierwszy<U192> Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192) const;
 
 // Estimates in doubles, for what only chooses a way, weighs progress or makes
 // a first guess (they decide no bit).
@@ -99,6 +111,17 @@ extern template u64 Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192, U192&)
 // T(x).
 inline double wyraz_przyblizony(double x) {
     return 3 * x * x - 2 * x;
+}
+
+// (T(x + d) - T(x)) / d = 6x + 3d - 2: T's mean growth a term over the d
+// terms from x (its growth at x + d/2; 6x - 2 at x itself, for d = 0).
+inline double przyrost_sredni(double x, double d) {
+    return 6 * x + 3 * d - 2;
+}
+
+// T(x + d) - T(x) = 6xd + 3d^2 - 2d: T's growth over d terms.
+inline double przyrost_przyblizony(double x, double d) {
+    return przyrost_sredni(x, d) * d;
 }
 
 // The sum of the m terms at x, x + 1, ..., x + m - 1, written as
@@ -110,3 +133,8 @@ inline double suma_przyblizona(double x, double m) {
 
 // The d >= 0 with T(x + d) - T(x) = D (D >= 0): the root of 3d^2 + (6x - 2)d = D.
 double przyrost_odwrotny(double x, double D);
+
+// Where a partial sum reaches a bound: the first d in [od, do_) at which s
+// plus the d terms at x .. x + d - 1, plus d * na_wyraz, reaches g; do_
+// where none does.
+u64 siega(double s, double x, u64 od, u64 do_, double g, double na_wyraz = 0);

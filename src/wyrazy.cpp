@@ -1,13 +1,13 @@
 #include "wyrazy.h"
 
-
 #include "krok.h"
 #include "szukaj.h"
 
 // ---- Quarters: 2.4e9 < a < 2^32 ----------------------------------------------------
 //
-// Let x = a * a (exact, below 2^64) and T = 3x - 2a, the exact term. The x87
-// unit computes y = x * 3 rounded to 64 significant bits, then y - 2a rounded.
+// Let x = a * a (exact, below 2^64) and T = 3x - 2a, the exact term. The
+// extended steps compute y = x * 3 rounded to 64 significant bits, then y - 2a
+// rounded.
 // Up to a = 2479700524, 3x < 2^64 and t = T. Above:
 //
 //   1. 3x is at least 2^64, so y keeps multiples of 2 or 4 (below or
@@ -40,8 +40,8 @@ namespace {
 // (T + c) / 4 for a < 2^32, exact where 4 divides T + c, without 66-bit sums.
 constexpr u64 cwiartka(u64 a, int c) {
     const u64 x = a * a;
-    const auto reszta = static_cast<long long>(3 * (x & 3)) + c - 2 * static_cast<long long>(a);
-    return 3 * (x >> 2) + static_cast<u64>(reszta / 4);
+    const auto poprawka = static_cast<long long>(3 * (x & 3)) + c - 2 * static_cast<long long>(a);
+    return 3 * (x >> 2) + static_cast<u64>(poprawka / 4);
 }
 
 // The first argument from which odd arguments round their terms to an even
@@ -55,9 +55,9 @@ u64 wyraz_dokladny(u64 a) {
     return 3 * a * a - 2 * a;  // exact: below 2^64 up to ostatni_dokladny
 }
 
-// The scale of the x87 term at a + u (a >= 2^32, or any fractional
+// The scale of the extended term at a + u (a >= 2^32, or any fractional
 // argument): its exponent less 63.
-int skala_x87(u64 a, const Ulamek& u) {
+int skala_wyrazu(u64 a, const Ulamek& u) {
     return skala(wyraz(argument(a, u)));
 }
 
@@ -65,7 +65,7 @@ int skala_x87(u64 a, const Ulamek& u) {
 
 Forma forma(u64 a, const Ulamek& u) {
     if (u.F > 0) {
-        return {Postac::z_x87, false, skala_x87(a, u), u};
+        return {Postac::rozszerzona, false, skala_wyrazu(a, u), u};
     }
     if (a <= ostatni_caly) {
         return {Postac::dokladna, false, 0, u};
@@ -73,7 +73,7 @@ Forma forma(u64 a, const Ulamek& u) {
     if (a < dwa_do_32) {
         return {Postac::cwiartki, a >= poczatek_parzystych_cwiartek, 2, u};
     }
-    return {Postac::z_x87, false, skala_x87(a, u), u};
+    return {Postac::rozszerzona, false, skala_wyrazu(a, u), u};
 }
 
 u64 nastepna_forma(u64 a, const Ulamek& u) {
@@ -87,12 +87,12 @@ u64 nastepna_forma(u64 a, const Ulamek& u) {
         return dwa_do_32;
     }
     // The terms grow with a, so the next scale starts where they pass 2^(64 + f).
-    const int f = skala_x87(a, u);
+    const int f = skala_wyrazu(a, u);
     const u64 ostatni = u.F == 0 ? ~u64{0} : (~u64{0} >> u.F);
-    if (skala_x87(ostatni, u) == f) {
+    if (skala_wyrazu(ostatni, u) == f) {
         return 0;
     }
-    return pierwszy(a + 1, ostatni, [&](u64 b) { return skala_x87(b, u) > f; });
+    return pierwszy(a + 1, ostatni, [&](u64 b) { return skala_wyrazu(b, u) > f; });
 }
 
 Stale stale_formy(int k, const Forma& fm) {
@@ -106,7 +106,7 @@ Stale stale_formy(int k, const Forma& fm) {
         // h + q even and h - q - 1 odd, for the lanes of Pas; v + h + q below 2^64
         // (v < 0.75 * 2^64).
         return k - 2 >= 13 && k - 2 <= 61 ? stale(k, 2, 0) : brak;
-    case Postac::z_x87:
+    case Postac::rozszerzona:
         // v < 2^63 and h + q < 2^j: their sum stays below 2^64.
         return k - fm.f >= 12 && k - fm.f <= 63 ? stale(k, fm.f, 63) : brak;
     }
@@ -160,7 +160,7 @@ u64 druga_roznica(u64 S, const Forma& fm) {
 }
 
 template <class N>
-bool wyraz_x87_w_jednostkach(u64 a, const Ulamek& u, N& t) {
+bool wyraz_w_jednostkach(u64 a, const Ulamek& u, N& t) {
     const Rozszerzona x = wyraz(argument(a, u));
     const u64 M = x.znaczaca;            // t = M * 2^skala
     const int s = skala(x) + 2 * u.F;  // t * 2^2F = M * 2^s
@@ -180,5 +180,5 @@ bool wyraz_x87_w_jednostkach(u64 a, const Ulamek& u, N& t) {
     return true;
 }
 
-template bool wyraz_x87_w_jednostkach<U128>(u64, const Ulamek&, U128&);
-template bool wyraz_x87_w_jednostkach<U192>(u64, const Ulamek&, U192&);
+template bool wyraz_w_jednostkach<U128>(u64, const Ulamek&, U128&);
+template bool wyraz_w_jednostkach<U192>(u64, const Ulamek&, U192&);

@@ -1,23 +1,22 @@
 #pragma once
 
-#include <cstdint>
-
 #include "binada.h"
 #include "dlugie.h"
 #include "ulamek.h"
 
 // The terms (a * a) * 3 - (a + a) of whole arguments as integers, exactly as the
-// x87 unit rounds them, in the forms that the kernels take (see binada.h: a
-// term t = 2^f * (v + B) + r).
+// extended steps round them (krok.h), in the forms that the kernels take (see
+// binada.h: a term t = 2^f * (v + B) + r).
 //
 // Up to a = 2479700524, 3a^2 < 2^64: every operation is exact. Up to 2.4e9
 // t = 3a^2 - 2a is held whole (f = 0), with room left below 2^64 for the
 // constants of the rounding. Beyond, up to 2^32, it is held in quarters
 // (f = 2): from 2479700525 on (a * a) * 3 and the subtraction round to 64
 // significant bits, and in quarters those roundings show. From 2^32 on a * a
-// rounds too; those terms come from the x87 unit itself, held at the scale of
-// their last significant bit (f = their exponent - 63) less 2^63, or the
-// kernels follow the exact polynomial instead (ciag_wielomianu.h).
+// rounds too; those terms come from the extended steps themselves (krok.h's
+// wypelnij), held at the scale of their last significant bit (f = their
+// exponent - 63) less 2^63, or the kernels follow the exact polynomial
+// instead (ciag_wielomianu.h).
 //
 // Arguments that are not whole share one fraction, a + ph * 2^-F: the count's
 // own (x - 1, x - 2, ... are exact in extended). Their terms are always of the
@@ -34,13 +33,13 @@ inline constexpr u64 ostatni_caly = 2'400'000'000;
 inline constexpr int k_calych = 56;
 static_assert(ostatni_caly <= ostatni_dokladny &&
               3 * ostatni_caly * ostatni_caly - 2 * ostatni_caly < ~u64{0} - (u64{1} << k_calych));
-// The first argument whose square the x87 unit rounds.
+// The first argument whose square rounds in extended.
 inline constexpr u64 dwa_do_32 = u64{1} << 32;
 
 enum class Postac {
     dokladna,  // a <= ostatni_caly: v = t
     cwiartki,  // up to 2^32: v = t >> 2 (less one bit for odd a, see wyrazy.cpp)
-    z_x87,     // from 2^32, and every fractional argument: v = (t >> f) - 2^63
+    rozszerzona,  // from 2^32, and every fractional argument: v = (t >> f) - 2^63
 };
 
 // How the terms of a block are held. It holds for a whole block: blocks are
@@ -66,7 +65,7 @@ Stale stale_formy(int k, const Forma& fm);
 // v and r != 0 of the term at a, for the forms dokladna and cwiartki.
 struct Wartosc {
     u64 v = 0;
-    bool reszta = false;
+    bool ogon = false;  // r != 0: the term has bits below its scale
 };
 Wartosc wartosc(u64 a, const Forma& fm);
 
@@ -83,10 +82,10 @@ struct Pas {
 Pas pas(u64 a, u64 S, const Forma& fm, const Stale& c);
 u64 druga_roznica(u64 S, const Forma& fm);
 
-// The x87 unit's term at a + u in units 2^-2F, in N bits (U128, U192): a
+// The extended term at a + u in units 2^-2F, in N bits (U128, U192): a
 // whole number (wielomian.h). False where N cannot hold it.
 template <class N>
-bool wyraz_x87_w_jednostkach(u64 a, const Ulamek& u, N& t);
+bool wyraz_w_jednostkach(u64 a, const Ulamek& u, N& t);
 
-extern template bool wyraz_x87_w_jednostkach<U128>(u64, const Ulamek&, U128&);
-extern template bool wyraz_x87_w_jednostkach<U192>(u64, const Ulamek&, U192&);
+extern template bool wyraz_w_jednostkach<U128>(u64, const Ulamek&, U128&);
+extern template bool wyraz_w_jednostkach<U192>(u64, const Ulamek&, U192&);

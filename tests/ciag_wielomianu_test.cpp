@@ -95,7 +95,7 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
                                     w.R == wzor.R)
                             << j->nazwa << ": a map unlike the scalar one, from " << od;
                         double wynik = s;
-                        ASSERT_TRUE(zastosuj(w, wynik, rozloz(s, o.u.F == 0))) << j->nazwa << ", " << od;
+                        ASSERT_TRUE(zastosuj(w, wynik, rozloz_sume(s, o.u.F == 0))) << j->nazwa << ", " << od;
                         ASSERT_EQ(bity(wynik), bity(oczekiwana))
                             << j->nazwa << ": from " << od << ", m = " << m << ", near " << a;
                     }
@@ -169,7 +169,7 @@ TEST(Wielomian, PrzesuniecieMiesciSieWPasie) {
                 Mapa w;
                 j->mapuj_ciag(w, z);
                 double wynik = s;
-                ASSERT_TRUE(zastosuj(w, wynik, rozloz(s))) << j->nazwa << ", " << a << ", k = " << k;
+                ASSERT_TRUE(zastosuj(w, wynik, rozloz_sume(s))) << j->nazwa << ", " << a << ", k = " << k;
                 ASSERT_EQ(bity(wynik), bity(oczekiwana)) << j->nazwa << ", " << a << ", k = " << k;
             }
         }

@@ -74,7 +74,7 @@ void sprawdz_128(const char* nazwa) {
             for (int s = 0; s < 128; ++s) {
                 ASSERT_EQ(jako_duza(x << s), modulo(dx.w_lewo(s), 128)) << s;
                 ASSERT_EQ(jako_duza(x >> s), dx.w_prawo(s)) << s;
-                ASSERT_EQ(jako_duza(reszta(x, s)), dx.modulo(s)) << s;
+                ASSERT_EQ(jako_duza(modulo_potegi(x, s)), dx.modulo(s)) << s;
             }
             ASSERT_EQ(x == N(0), bity(x) == 0);
             if (bity(x) > 0) {
@@ -127,7 +127,7 @@ TEST(Dlugie, SzerokieNa192Bitach) {
         for (int s = 0; s < 192; ++s) {
             ASSERT_EQ(jako_duza(x << s), modulo(dx.w_lewo(s), 192)) << s;
             ASSERT_EQ(jako_duza(x >> s), dx.w_prawo(s)) << s;
-            ASSERT_EQ(jako_duza(reszta(x, s)), dx.modulo(s)) << s;
+            ASSERT_EQ(jako_duza(modulo_potegi(x, s)), dx.modulo(s)) << s;
         }
         if (bity(x) > 0) {
             ASSERT_TRUE(dx.bit(bity(x) - 1) && dx.w_prawo(bity(x)) == Duza{}) << bity(x);

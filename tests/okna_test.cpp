@@ -13,7 +13,7 @@
 #include <string>
 
 #include "plaskowyz.h"
-#include "szybka.h"
+#include "dalej.h"
 
 #if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64
 #define SUMA_X87_TU 1

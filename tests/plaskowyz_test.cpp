@@ -16,7 +16,7 @@
 #include "duze.h"
 #include "krok.h"
 #include "petla_wzorcowa.h"
-#include "szybka.h"
+#include "dalej.h"
 
 namespace {
 

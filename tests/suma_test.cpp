@@ -13,7 +13,7 @@
 
 #include "dalekie.h"
 #include "oczekiwane.h"
-#include "szybka.h"
+#include "dalej.h"
 #include "watki.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // the plateaus; the tests that name the blocks' forms there force the blocks,
 // and each far test checks the route it means to take.
 
-#include "szybka.h"
+#include "dalej.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Work on all cores: every task once, progress from the calling thread only and
-// never going back, and the x87 unit in every thread set as in the caller.
+// never going back, and the x87 unit in every thread at the series' own word.
 
 #include "watki.h"
 
@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+#include "slowo_x87.h"
 
 namespace {
 
@@ -39,17 +41,16 @@ TEST(Watki, KazdeZadanieRazIRaportyRosna) {
     EXPECT_EQ(raporty.back(), 999u);  // the sum of i % 3 over 0 .. 999
 }
 
-#if defined(__i386__) || defined(__x86_64__)
-// Every thread computes in the x87 unit as the caller does, whatever a new
-// thread starts with (on Windows, 53-bit precision).
-TEST(Watki, JednostkaX87JakUWolajacego) {
+#if defined(SUMA_X86)
+// Every task computes with the x87 unit at the series' own word, whatever the
+// caller set and whatever a new thread starts with (on Windows, 53-bit
+// precision); the caller's word comes back afterwards.
+TEST(Watki, JednostkaX87WPelnejPrecyzji) {
     const unsigned pierwotne = slowo_x87();
-    const unsigned inne = (pierwotne & ~0x0300u) | 0x0200u;  // precision: 53 bits
-    std::mutex m;
-    std::set<unsigned> widziane;
-    for (unsigned slowo : {pierwotne, inne}) {
+    for (unsigned slowo : {0x027fu, 0x0c7fu, slowo_pelne}) {  // 53 bits; toward zero in 24 bits; the full word
+        std::mutex m;
+        std::set<unsigned> widziane;
         ustaw_slowo_x87(slowo);
-        widziane.clear();
         rownolegle(
             64,
             [&](std::size_t) -> std::uint64_t {
@@ -59,8 +60,10 @@ TEST(Watki, JednostkaX87JakUWolajacego) {
                 return 1;
             },
             {});
+        const unsigned po = slowo_x87();
         ustaw_slowo_x87(pierwotne);
-        EXPECT_EQ(widziane, std::set<unsigned>{slowo}) << std::hex << slowo;
+        EXPECT_EQ(widziane, std::set<unsigned>{slowo_pelne}) << std::hex << slowo;
+        EXPECT_EQ(po, slowo) << std::hex << "the caller's word is not back";
     }
 }
 #endif

@@ -152,14 +152,14 @@ TEST(Wielomian, KoniecPlaskowyzuWedlugDokladnychWyrazow) {
                 const Duza t = wyraz_dokladnie(cel, p.u.ph, p.u.F);
                 const Duza V = przesuniecie < 0 ? t - Duza::z(1) : t + Duza::z(static_cast<u64>(przesuniecie));
                 const u64 oczekiwane = przesuniecie < 0 ? dalej_o : dalej_o + 1;
-                U192 za;
-                EXPECT_EQ(w.ile_nie_wiecej(p.a, ostatni - p.a + 1, jako_u192(V), Ta, za), oczekiwane)
-                    << p.a << " + " << dalej_o << ", F = " << p.u.F << ", " << przesuniecie;
+                const Pierwszy<U192> k = w.ile_nie_wiecej(p.a, ostatni - p.a + 1, jako_u192(V), Ta);
+                EXPECT_EQ(k.d, oczekiwane) << p.a << " + " << dalej_o << ", F = " << p.u.F << ", " << przesuniecie;
                 // There, the term that settled it.
-                EXPECT_EQ(jako_duza(za), wyraz_dokladnie(p.a + oczekiwane, p.u.ph, p.u.F));
-                // Fewer terms than that: all of them.
+                EXPECT_EQ(jako_duza(k.T), wyraz_dokladnie(p.a + oczekiwane, p.u.ph, p.u.F));
+                // Fewer terms than that: all of them, and none of none.
                 const u64 mniej = oczekiwane - 1 + (oczekiwane == 1);
-                EXPECT_EQ(w.ile_nie_wiecej(p.a, mniej, jako_u192(V), Ta, za), mniej);
+                EXPECT_EQ(w.ile_nie_wiecej(p.a, mniej, jako_u192(V), Ta).d, mniej);
+                EXPECT_EQ(w.ile_nie_wiecej(p.a, 0, jako_u192(V), Ta).d, 0u);
             }
         }
     }

@@ -101,11 +101,11 @@ TEST(Wyrazy, FormyZgadzajaSieZEmulacja) {
     }
     for (u64 x : a) {
         const Forma fm = forma(x);
-        ASSERT_NE(fm.postac, Postac::z_x87) << x;
+        ASSERT_NE(fm.postac, Postac::rozszerzona) << x;
         const Wartosc w = wartosc(x, fm);
         const Wartosc oczekiwana = przesun(wyraz_calkowity(x), fm.f);
         ASSERT_EQ(w.v, oczekiwana.v) << "a = " << x;
-        ASSERT_EQ(w.reszta, oczekiwana.reszta) << "a = " << x;
+        ASSERT_EQ(w.ogon, oczekiwana.ogon) << "a = " << x;
     }
 }
 
@@ -128,7 +128,7 @@ TEST(Wyrazy, PasyIdaZaWartosciami) {
                     }
                     const Wartosc w = wartosc(a, fm);
                     ASSERT_EQ(p.gorny | 1, (w.v + c.w_gore) | 1) << "a = " << a << ", S = " << S;
-                    ASSERT_EQ(p.dolny | 1, (w.v + c.w_dol + w.reszta) | 1) << "a = " << a << ", S = " << S;
+                    ASSERT_EQ(p.dolny | 1, (w.v + c.w_dol + w.ogon) | 1) << "a = " << a << ", S = " << S;
                     p.gorny += p.roznica;
                     p.dolny += p.roznica;
                     p.roznica += druga_roznica(S, fm);
@@ -138,13 +138,13 @@ TEST(Wyrazy, PasyIdaZaWartosciami) {
     }
 }
 
-// The x87 unit's terms at their scale, less 2^63; a stretch that passes into
-// the next scale is refused.
+// The extended terms at their scale, less 2^63; a stretch that passes into
+// the next scale, or holds a term of another scale, is refused.
 TEST(Wyrazy, WypelnijDajeZnaczacaBezNajwyzszegoBitu) {
     std::vector<u64> v(3000);
     for (u64 a : {dwa_do_32, u64{10'000'000'000}, u64{1} << 40, u64{999'999'999'999'999}, u64{1} << 62}) {
         const Forma fm = forma(a);
-        ASSERT_EQ(fm.postac, Postac::z_x87);
+        ASSERT_EQ(fm.postac, Postac::rozszerzona);
         ASSERT_TRUE(wypelnij(v.data(), a, v.size(), fm.f)) << a;
         for (u64 i = 0; i < v.size(); ++i) {
             const Wyraz w = wyraz_calkowity(a + i);
@@ -156,6 +156,20 @@ TEST(Wyrazy, WypelnijDajeZnaczacaBezNajwyzszegoBitu) {
     EXPECT_FALSE(wypelnij(v.data(), brzeg - 10, 20, forma(brzeg - 10).f));
     EXPECT_TRUE(wypelnij(v.data(), brzeg, 20, forma(brzeg).f));
     EXPECT_FALSE(wypelnij(v.data(), brzeg, 20, forma(brzeg - 1).f));
+    // A term whose 64 bits are all set, one scale below the next term's:
+    // 2^64 (2^64 - 1), the last before 2^128. At the next scale it is 2^63 -
+    // 1/2, which must not pass for 2^63.
+    const u64 jedynki = 10'650'232'656'628'343'401u;
+    const Wyraz w = wyraz_calkowity(jedynki);
+    ASSERT_EQ(w.m, ~u64{0});
+    ASSERT_EQ(w.f, 64);
+    ASSERT_EQ(forma(jedynki).f, 64);
+    ASSERT_EQ(forma(jedynki + 1).f, 65);
+    EXPECT_TRUE(wypelnij(v.data(), jedynki, 1, 64));
+    EXPECT_EQ(v[0], ~u64{0} >> 1);
+    EXPECT_FALSE(wypelnij(v.data(), jedynki, 1, 65));
+    EXPECT_FALSE(wypelnij(v.data(), jedynki, 2, 65));
+    EXPECT_TRUE(wypelnij(v.data(), jedynki + 1, 2, 65));
 }
 
 // The form holds from an argument up to the next one that nastepna_forma names,

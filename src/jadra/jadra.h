@@ -1,9 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "binada.h"
 #include "ciag.h"
+#include "platforma.h"
 
 // Kernels: the maps of blocks of steps (binada.h), one set per instruction set.
 // Every kernel of a set gives the very same map; the vector ones take a piece
@@ -23,17 +22,28 @@ struct Jadra {
     double przyspieszenie;
     // Whether this processor has the instructions.
     bool (*dostepne)();
+    // The kernels themselves, for runs and buffers within the kernels'
+    // contract (ciag.h): called through mapuj below, which checks it.
     // Adds the steps of the run z to the map w.
     void (*mapuj_ciag)(Mapa& w, const Ciag& z);
-    // Adds the steps of the n terms given by v (the form z_x87: r = 0).
+    // Adds the steps of the n terms given by v (the form rozszerzona: r = 0).
     void (*mapuj_bufor)(Mapa& w, const u64* v, u64 n, const Stale& c);
 };
+
+// The one way into the kernels: adds the steps of the run z, or of the n
+// terms v at the constants c, to the map w with the kernels jadra, once the
+// run is checked against the kernels' contract (ciag.h). One that breaks it
+// leaves w not gotowa, and the caller takes the plain steps: a gain that
+// reaches 2^53 is how a run that leaves its binade shows, but a run with no
+// terms or a shift out of range is its maker's fault, on which the sanitizer
+// build stops.
+void mapuj(const Jadra& jadra, Mapa& w, const Ciag& z);
+void mapuj(const Jadra& jadra, Mapa& w, const u64* v, u64 n, const Stale& c);
 
 // Every step on its own, in plain 64-bit integers: every processor.
 extern const Jadra jadra_skalarne;
 
-#if defined(__i386__) || defined(__x86_64__)
-#define SUMA_X86 1
+#if defined(SUMA_X86)
 // Two lanes of 64 bits: every x86-64 processor and every one that runs a
 // current 32-bit Windows.
 extern const Jadra jadra_sse2;
@@ -43,8 +53,7 @@ extern const Jadra jadra_avx2;
 extern const Jadra jadra_avx512;
 #endif
 
-#if defined(__aarch64__)
-#define SUMA_ARM64 1
+#if defined(SUMA_ARM64)
 // Two lanes of Advanced SIMD: every 64-bit Arm processor.
 extern const Jadra jadra_neon;
 #endif

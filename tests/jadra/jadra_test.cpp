@@ -51,12 +51,12 @@ Mapa mapa(const Jadra& j, const Blok& b, int k) {
         w.gotowa = false;
         return w;
     }
-    if (fm.postac != Postac::z_x87) {
-        j.mapuj_ciag(w, CiagFormy(b.a, b.n, fm, c));
+    if (fm.postac != Postac::rozszerzona) {
+        mapuj(j, w, CiagFormy(b.a, b.n, fm, c));
     } else {
         std::vector<u64> v(b.n);
         EXPECT_TRUE(wypelnij(v.data(), b.a, b.n, fm.f));
-        j.mapuj_bufor(w, v.data(), b.n, c);
+        mapuj(j, w, v.data(), b.n, c);
     }
     return w;
 }
@@ -94,7 +94,7 @@ TEST(Jadra, MapyDajaToCoKrokiZwykle) {
             for (double s : sumy) {
                 const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(b.a), b.n);
                 double z = s;
-                if (zastosuj(w, z, rozloz(s))) {
+                if (zastosuj(w, z, rozloz_sume(s))) {
                     ++sprawdzone;
                     ASSERT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(oczekiwana)) << opis(*j, b, s);
                 } else if (w.gotowa) {
@@ -117,7 +117,7 @@ TEST(Jadra, OdcinkiZRemisamiIdaKrokPoKroku) {
         const double s = std::ldexp(static_cast<double>((u64{1} << 52) + 12345), 1);
         const Mapa w = mapa(*j, b, 1);
         double z = s;
-        ASSERT_TRUE(zastosuj(w, z, rozloz(s))) << j->nazwa;
+        ASSERT_TRUE(zastosuj(w, z, rozloz_sume(s))) << j->nazwa;
         EXPECT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(petla_wzorcowa(s, b.a, b.n))) << j->nazwa;
     }
 }
@@ -160,12 +160,87 @@ TEST(Jadra, WyrazyNaProgachZaokraglen) {
                     const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(b.a), b.n);
                     for (const Jadra* j : jadra_procesora()) {
                         double z = s;
-                        ASSERT_TRUE(zastosuj(mapa(*j, b, o.k), z, rozloz(s))) << opis(*j, b, s);
+                        ASSERT_TRUE(zastosuj(mapa(*j, b, o.k), z, rozloz_sume(s))) << opis(*j, b, s);
                         ASSERT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(oczekiwana)) << opis(*j, b, s);
                     }
                 }
             }
         }
+    }
+}
+
+// A run that says what its last term's bounds are, and nothing else.
+class CiagProbny : public Ciag {
+public:
+    CiagProbny(u64 n_, int j_, u64 premia_, u64 gorny) : gorny_(gorny) {
+        n = n_;
+        j = j_;
+        premia = premia_;
+    }
+    Pas pas(u64 i, u64) const override {
+        Pas p;
+        p.gorny = i + 1 == n ? gorny_ : 0;
+        return p;
+    }
+    u64 druga_roznica(u64) const override { return 0; }
+    void po_kolei(Mapa&, u64, u64) const override {}
+
+private:
+    u64 gorny_;
+};
+
+// The kernels' contract at its edges: the largest gain, premia included,
+// must stay below 2^53, and the shift must be a lane's.
+TEST(Jadra, KontraktNaKrawedziach) {
+    struct Przypadek {
+        u64 n;
+        int j;
+        u64 premia;
+        u64 gorny;
+        bool w_kontrakcie;
+    };
+    const u64 najwiekszy = dwa_do_53 - 1;
+    const Przypadek przypadki[] = {
+        {100, 0, 0, najwiekszy, true},
+        {100, 0, 0, dwa_do_53, false},
+        {100, 10, 0, (najwiekszy << 10) | 1023, true},
+        {100, 10, 0, dwa_do_53 << 10, false},
+        {100, 10, 5, (najwiekszy - 5) << 10, true},
+        {100, 10, 5, (najwiekszy - 4) << 10, false},
+        {100, 0, najwiekszy, 0, true},
+        {100, 0, dwa_do_53, 0, false},
+        {100, 63, 0, ~u64{0}, true},
+        {100, 64, 0, 0, false},
+        {100, -1, 0, 0, false},
+        {0, 0, 0, 0, false},
+    };
+    for (const Przypadek& p : przypadki) {
+        EXPECT_EQ(w_kontrakcie(CiagProbny(p.n, p.j, p.premia, p.gorny)), p.w_kontrakcie)
+            << "n = " << p.n << ", j = " << p.j << ", premia = " << p.premia << ", gorny = " << p.gorny;
+    }
+    // A buffer by its largest term, wherever that is.
+    Stale c;
+    c.j = 10;
+    c.w_gore = 511;
+    std::vector<u64> v(64, 1000);
+    v[17] = (najwiekszy << 10) - 511;
+    EXPECT_TRUE(w_kontrakcie(v.data(), v.size(), c));
+    v[17] += 1024;
+    EXPECT_FALSE(w_kontrakcie(v.data(), v.size(), c));
+}
+
+// Through the one way in, a run whose gains reach 2^53 leaves the map not
+// gotowa, and no kernel is called: from every set alike.
+TEST(Jadra, MapujOdmawiaPozaKontraktem) {
+    for (const Jadra* j : jadra_procesora()) {
+        Mapa w;
+        mapuj(*j, w, CiagProbny(100, 0, 0, dwa_do_53));
+        EXPECT_FALSE(w.gotowa) << j->nazwa;
+        Stale c;
+        const std::vector<u64> v(100, dwa_do_53);
+        Mapa z;
+        mapuj(*j, z, v.data(), v.size(), c);
+        EXPECT_FALSE(z.gotowa) << j->nazwa;
     }
 }
 

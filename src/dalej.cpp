@@ -1,4 +1,4 @@
-#include "szybka.h"
+#include "dalej.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include "bloki.h"
 #include "krok.h"
 #include "plaskowyz.h"
+#include "slowo_x87.h"
 #include "trasa.h"
 #include "jadra/wybor.h"
 
@@ -30,6 +31,7 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     if (n == 0) {
         return s;
     }
+    const PelneSlowoX87 slowo;
     // An infinite sum stays what it is, and so does a NaN after its first step.
     if (!std::isfinite(s)) {
         return krok(s, argument(a, u));

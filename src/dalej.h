@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdint>
-
+#include "platforma.h"
 #include "postep.h"
 #include "ulamek.h"
 
@@ -11,5 +10,6 @@
 // petla(s, a + u, n) gives. The route (trasa.h) says which terms go to the
 // blocks (bloki.h), the plain steps (krok.h) and the plateaus (plaskowyz.h);
 // this carries it out, reporting progress to postep in the route's units, a
-// measure of work that grows about evenly with the time taken.
-double dalej(double s, std::uint64_t a, std::uint64_t n, const Postep& postep, const Ulamek& u = {});
+// measure of work that grows about evenly with the time taken. Like suma, it
+// holds the x87 control word of slowo_x87.h while it runs.
+double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u = {});
