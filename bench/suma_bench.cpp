@@ -74,8 +74,10 @@ void BM_suma_z_postepem(benchmark::State& stan, long double x) {
     benchmark::DoNotOptimize(o.ulamek);
 }
 
-// One report alone. The series reports at most once every 2^16 terms, so this
-// bounds what progress can cost well below what the pairs above can resolve.
+// One report alone. A series reports once a block of 2^16 terms, once 2^20
+// plain steps, and among the plateaus once a binade, a part of one or a plain
+// step: some thousands of times in all. So this bounds what progress can
+// cost well below what the pairs above can resolve.
 void BM_jeden_raport(benchmark::State& stan) {
     Odbiorca o;
     std::uint64_t i = 0;

@@ -92,7 +92,7 @@ bool CiagWielomianu::progi() {
 
 bool CiagWielomianu::przygotuj(u64 ile) {
     // The widest lane value, at the last term.
-    const U128 najwiekszy = rho_gorny_ + przyrost(ile - 1);
+    const U128 najwiekszy = rho_gorny_ + wzrost(ile - 1);
     // A shift is at most 63: where the values stay far below 2^K (the gain
     // barely grows), more low bits go than their width needs.
     const int sh = std::max({0, bity(najwiekszy) - bity_pasa, K_ - 63});
@@ -109,12 +109,12 @@ bool CiagWielomianu::przygotuj(u64 ile) {
 }
 
 Pas CiagWielomianu::pas(u64 i, u64 S) const {
-    const U128 r = przyrost(i);
+    const U128 r = wzrost(i);
     const u64 E = sh_ == 0 ? 0 : blad(krokow(n, i, S));
     Pas p;
     p.dolny = ((rho_dolny_ + r) >> sh_).mlodsze();
     p.gorny = ((rho_gorny_ + r) >> sh_).mlodsze() + E;
-    p.roznica = ((przyrost(i + S) - r) >> sh_).mlodsze();
+    p.roznica = ((wzrost(i + S) - r) >> sh_).mlodsze();
     return p;
 }
 

@@ -50,7 +50,7 @@ public:
     void po_kolei(Mapa& w, u64 od, u64 ile) const override;
 
 private:
-    U128 przyrost(u64 d) const { return przyrost_dokladny(B0_, fm_.u.F, d); }
+    U128 wzrost(u64 d) const { return wzrost_dokladny(B0_, fm_.u.F, d); }
     // Whether a run can start here at all: the form, the arguments and the
     // binade that the polynomial and the lanes need.
     bool mozliwy(u64 a, u64 ile) const;

@@ -1,11 +1,18 @@
 #include "krok.h"
 
+#include <atomic>
 #include <bit>
 
 namespace {
 
 // Steps between two reports of progress: a few milliseconds of work.
 constexpr u64 porcja = u64{1} << 20;
+
+std::atomic<u64> zwykle{0};  // krokow_zwyklych
+
+void policz(u64 n) {
+    zwykle.fetch_add(n, std::memory_order_relaxed);
+}
 
 // The loop of petla, whoever takes the steps: krok_(s, x) is the step, and
 // nastepny(x) is x + 1.
@@ -104,6 +111,7 @@ Rozszerzona wyraz(Rozszerzona a) {
 }
 
 double krok(double s, Rozszerzona a) {
+    policz(1);
     return krok_x87(s, do_long_double(a));
 }
 
@@ -113,6 +121,7 @@ Rozszerzona wzor_zamkniety(Rozszerzona n) {
 }
 
 double petla(double s, Rozszerzona a, u64 n, const Postep& postep) {
+    policz(n);
     return petla_z(
         s, do_long_double(a), n, postep, [](double s_, long double x) { return krok_x87(s_, x); },
         [](long double x) { return x + 1.0L; });
@@ -147,6 +156,7 @@ Rozszerzona wyraz(Rozszerzona a) {
 }
 
 double krok(double s, Rozszerzona a) {
+    policz(1);
     return model::krok(s, a);
 }
 
@@ -155,6 +165,7 @@ Rozszerzona wzor_zamkniety(Rozszerzona n) {
 }
 
 double petla(double s, Rozszerzona a, u64 n, const Postep& postep) {
+    policz(n);
     return petla_z(
         s, a, n, postep, [](double s_, Rozszerzona x) { return model::krok(s_, x); },
         [](Rozszerzona x) { return model::plus_jeden(x); });
@@ -175,3 +186,7 @@ bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u) {
 }
 
 #endif
+
+u64 krokow_zwyklych() {
+    return zwykle.load(std::memory_order_relaxed);
+}

@@ -66,3 +66,9 @@ double petla(double s, Rozszerzona a, u64 n, const Postep& postep);
 // - 2^63, for terms t whose last significant bit is 2^f. False if one of them
 // is of another scale (or negative), whatever its bits; v is then not used.
 bool wypelnij(u64* v, u64 a, u64 n, int f, const Ulamek& u = {});
+
+// The plain extended steps that krok and petla have taken in this process,
+// on every thread: every way of summing the series falls back to them where
+// its integers cannot carry a step, and that never costs a bit, only time.
+// So tests watch this count, to see a way fall back more than it should.
+u64 krokow_zwyklych();

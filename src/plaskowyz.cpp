@@ -66,11 +66,11 @@ u64 na_pewno_w_binadzie(const Binada& b, u64 a, u64 n, const Wielomian& wielomia
 // levels: T grows by about as much over each (to cut them, in doubles).
 std::vector<u64> granice_czesci(u64 a, u64 ile, const Wielomian& wielomian) {
     const double x0 = wielomian.x(a);
-    const double przyrost = przyrost_przyblizony(x0, static_cast<double>(ile)) / czesci;
+    const double wzrost = wzrost_przyblizony(x0, static_cast<double>(ile)) / czesci;
     std::vector<u64> granice(czesci + 1, ile);
     granice[0] = 0;
     for (u64 i = 1; i < czesci; ++i) {
-        const double d = przyrost_odwrotny(x0, przyrost * static_cast<double>(i));
+        const double d = wzrost_odwrotny(x0, wzrost * static_cast<double>(i));
         granice[i] = std::clamp(static_cast<u64>(std::max(0.0, d)), granice[i - 1], ile);
     }
     return granice;
@@ -84,7 +84,7 @@ u64 na_wszystkich_rdzeniach(Binada& b, u64 a, u64 n, const Wielomian& wielomian,
                             const std::function<void()>& raport) {
     const Progi<U128> P(b.k + 2 * u.F);
     const u64 pewne = rdzenie() > 1 ? na_pewno_w_binadzie(b, a, n, wielomian) : 0;
-    const double poziomow = przyrost_przyblizony(wielomian.x(a), static_cast<double>(pewne)) / std::ldexp(1.0, b.k);
+    const double poziomow = wzrost_przyblizony(wielomian.x(a), static_cast<double>(pewne)) / std::ldexp(1.0, b.k);
     if (pewne <= czesci || poziomow < poziomow_na_watki) {
         return 0;
     }

@@ -43,7 +43,7 @@ u64 przed_plaskowyzami(double s, u64 a, u64 n, double wyrazow, const Ulamek& u) 
         const double brzeg = std::ldexp(1.0, 53 + k);
         // The terms od .. do_ - 1 come with the sum in binade k.
         const u64 do_ = siega(s, x0, od, ostatni, brzeg);
-        const double wzrost = przyrost_sredni(x0 + static_cast<double>(od), static_cast<double>(do_ - od));
+        const double wzrost = wzrost_sredni(x0 + static_cast<double>(od), static_cast<double>(do_ - od));
         if (std::ldexp(1.0, k) >= wyrazow * wzrost) {
             return od;
         }
@@ -65,7 +65,7 @@ double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
         const double x0 = w.x(a0 + i);
         if (S > 0 && std::isfinite(S)) {
             const double jednostka = std::ldexp(1.0, std::ilogb(S) - 52);
-            const double poziomy = przyrost_przyblizony(x0, static_cast<double>(dlugosc)) / jednostka;
+            const double poziomy = wzrost_przyblizony(x0, static_cast<double>(dlugosc)) / jednostka;
             razem += poziomy * (1 + std::min(1.0, jednostka / 2048 / (6 * x0)));
         }
         i += dlugosc;

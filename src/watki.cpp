@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,13 +30,23 @@ void rownolegle(std::size_t ile, const std::function<std::uint64_t(std::size_t)>
                 const std::function<void(std::uint64_t)>& raport) {
     std::atomic<std::size_t> nastepne{0};
     std::atomic<std::uint64_t> zrobione{0};
+    std::mutex m;
+    std::exception_ptr wyjatek;  // the first one thrown, on any thread
     auto pracuj = [&](bool wolajacy) {
         const PelneSlowoX87 slowo;
-        for (std::size_t i; (i = nastepne.fetch_add(1)) < ile;) {
-            const std::uint64_t praca = zadanie(i);
-            const std::uint64_t razem = zrobione.fetch_add(praca) + praca;
-            if (wolajacy && raport) {
-                raport(razem);
+        try {
+            for (std::size_t i; (i = nastepne.fetch_add(1)) < ile;) {
+                const std::uint64_t praca = zadanie(i);
+                const std::uint64_t razem = zrobione.fetch_add(praca) + praca;
+                if (wolajacy && raport) {
+                    raport(razem);
+                }
+            }
+        } catch (...) {
+            nastepne = ile;  // no more tasks for anyone
+            const std::lock_guard<std::mutex> l(m);
+            if (!wyjatek) {
+                wyjatek = std::current_exception();
             }
         }
     };
@@ -50,6 +62,9 @@ void rownolegle(std::size_t ile, const std::function<std::uint64_t(std::size_t)>
     pracuj(true);
     for (auto& w : watki) {
         w.join();
+    }
+    if (wyjatek) {
+        std::rethrow_exception(wyjatek);  // once every thread is done
     }
     if (raport) {
         raport(zrobione.load());  // the other threads may have done the last ones

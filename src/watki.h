@@ -15,7 +15,9 @@ unsigned rdzenie();
 // thread for each further core (fewer if threads cannot be had). zadanie
 // returns how much work it did; after each zadanie of its own, and once at
 // the end, the calling thread passes raport the work done so far by all
-// threads.
+// threads. An exception from zadanie or raport, on any thread, stops the
+// handing out of tasks; once every thread is done, the first one thrown
+// comes out of rownolegle.
 //
 // Every zadanie runs with the x87 unit at slowo_pelne (slowo_x87.h), on the
 // calling thread too, whose own word comes back afterwards: a new thread's

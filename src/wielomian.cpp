@@ -25,7 +25,7 @@ Pierwszy<N> Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta) const {
         }
         return false;
     };
-    const double d = przyrost_odwrotny(x(a), przyblizenie(V - Ta) * skala_);
+    const double d = wzrost_odwrotny(x(a), przyblizenie(V - Ta) * skala_);
     const u64 zgadniete = !(d >= 1) ? 1 : d >= static_cast<double>(ile) ? ile : static_cast<u64>(d) + 1;
     u64 lo = 0, hi = ile;  // powyzej(lo) false, powyzej(hi) true
     N przy_hi{};           // T at a + hi, once hi < ile
@@ -70,7 +70,7 @@ Pierwszy<N> Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta) const {
 template Pierwszy<U128> Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128) const;
 template Pierwszy<U192> Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192) const;
 
-double przyrost_odwrotny(double x, double D) {
+double wzrost_odwrotny(double x, double D) {
     // In the form without cancellation, 2D / (b + sqrt(b^2 + 12D)) with
     // b = 6x - 2; where 3D/b^2 is tiny, one Newton step from D/b, which
     // spares the square root.

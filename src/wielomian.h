@@ -49,7 +49,7 @@ constexpr N eps_ponizej(N V) {
 
 // T(B0 + d 2^F) - T(B0) in units 2^-2F, for B0 + d 2^F below 2^62 and d below
 // 2^20: 6 B0 d 2^F + (3d^2 - 2d) 2^2F.
-inline U128 przyrost_dokladny(u64 B0, int F, u64 d) {
+inline U128 wzrost_dokladny(u64 B0, int F, u64 d) {
     return (6 * mnoz(B0, d) << F) + (U128(3 * d * d - 2 * d) << (2 * F));
 }
 
@@ -115,13 +115,13 @@ inline double wyraz_przyblizony(double x) {
 
 // (T(x + d) - T(x)) / d = 6x + 3d - 2: T's mean growth a term over the d
 // terms from x (its growth at x + d/2; 6x - 2 at x itself, for d = 0).
-inline double przyrost_sredni(double x, double d) {
+inline double wzrost_sredni(double x, double d) {
     return 6 * x + 3 * d - 2;
 }
 
 // T(x + d) - T(x) = 6xd + 3d^2 - 2d: T's growth over d terms.
-inline double przyrost_przyblizony(double x, double d) {
-    return przyrost_sredni(x, d) * d;
+inline double wzrost_przyblizony(double x, double d) {
+    return wzrost_sredni(x, d) * d;
 }
 
 // The sum of the m terms at x, x + 1, ..., x + m - 1, written as
@@ -132,7 +132,7 @@ inline double suma_przyblizona(double x, double m) {
 }
 
 // The d >= 0 with T(x + d) - T(x) = D (D >= 0): the root of 3d^2 + (6x - 2)d = D.
-double przyrost_odwrotny(double x, double D);
+double wzrost_odwrotny(double x, double D);
 
 // Where a partial sum reaches a bound: the first d in [od, do_) at which s
 // plus the d terms at x .. x + d - 1, plus d * na_wyraz, reaches g; do_

@@ -40,10 +40,9 @@
 #include "duze.h"
 #include "okna.h"
 #include "petla_wzorcowa.h"
+#include "platforma.h"
 
 namespace {
-
-using u64 = std::uint64_t;
 
 int bity(const Duza& d) {
     for (int i = 255; i >= 0; --i) {

@@ -15,7 +15,7 @@
 #include "plaskowyz.h"
 #include "dalej.h"
 
-#if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64
+#if SUMA_LONG_DOUBLE_X87
 #define SUMA_X87_TU 1
 #include "duze.h"
 #include "petla_wzorcowa.h"

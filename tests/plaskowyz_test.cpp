@@ -17,6 +17,7 @@
 #include "krok.h"
 #include "petla_wzorcowa.h"
 #include "dalej.h"
+#include "watki.h"
 
 namespace {
 
@@ -55,13 +56,19 @@ struct Okno {
     Ulamek u;
 };
 
+// The window by the plateaus and by dalej, on one core and on several
+// (only with two or more is a binade's bulk mapped on all cores).
 void porownaj(const Okno& o) {
     const long double x = argument_wzorcowy(o.a, o.u);
     const double oczekiwana = petla_wzorcowa(o.s, x, dlugosc_okna);
-    EXPECT_EQ(bity(plaskowyzami(o.s, o.a, dlugosc_okna, o.u)), bity(oczekiwana))
-        << "plateaus, " << o.co << ": a = " << o.a << ", s = " << o.s;
-    EXPECT_EQ(bity(dalej(o.s, o.a, dlugosc_okna, Postep{}, o.u)), bity(oczekiwana))
-        << "dalej, " << o.co << ": a = " << o.a << ", s = " << o.s;
+    for (unsigned rdzenie : {1u, 2u, 3u}) {
+        wymus_rdzenie(rdzenie);
+        EXPECT_EQ(bity(plaskowyzami(o.s, o.a, dlugosc_okna, o.u)), bity(oczekiwana))
+            << "plateaus, " << o.co << ": a = " << o.a << ", s = " << o.s << ", " << rdzenie << " cores";
+        EXPECT_EQ(bity(dalej(o.s, o.a, dlugosc_okna, Postep{}, o.u)), bity(oczekiwana))
+            << "dalej, " << o.co << ": a = " << o.a << ", s = " << o.s << ", " << rdzenie << " cores";
+    }
+    wymus_rdzenie(0);
 }
 
 // Far out, whole: sums such as the series reaches, the next double up (the

@@ -17,8 +17,6 @@
 
 namespace punkty {
 
-using u64 = std::uint64_t;
-
 // The reference pass goes this far.
 inline constexpr u64 granica = 5'000'000'000;
 // Counts on each side of a place where something changes.

@@ -29,11 +29,7 @@
 #include "petla_wzorcowa.h"
 #include "wyraz_calkowity.h"
 
-#if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64
-#define X87 1
-#else
-#define X87 0
-#endif
+#define X87 SUMA_LONG_DOUBLE_X87
 
 // How gtest prints the values: sign, biased exponent and significand in hex.
 void PrintTo(const Rozszerzona& x, std::ostream* os) {
@@ -44,8 +40,6 @@ void PrintTo(const Rozszerzona& x, std::ostream* os) {
 }
 
 namespace {
-
-using u64 = std::uint64_t;
 
 constexpr u64 gora = u64{1} << 63;
 

@@ -14,7 +14,7 @@
 #include "dalekie.h"
 #include "oczekiwane.h"
 #include "dalej.h"
-#include "watki.h"
+#include "slowo_x87.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ bool w_calosci(std::size_t i) {
 #if defined(_WIN32)
     static_cast<void>(i);
     return false;
-#elif defined(SUMA_SANITIZE) || LDBL_MANT_DIG != 64
+#elif defined(SUMA_SANITIZE) || !SUMA_LONG_DOUBLE_X87
     return i == 0 || dalekie[i].liczba != std::floor(dalekie[i].liczba);
 #else
     static_cast<void>(i);
@@ -120,36 +120,43 @@ TEST(Suma, DlugiSzeregMiesciSieNaMalymStosie) {
     EXPECT_EQ(bity(wynik[1]), bity(oczekiwana(4000.0L)));
 }
 
-#if (defined(__i386__) || defined(__x86_64__)) && !defined(SUMA_BEZ_X87)
-// The series relies on the x87 unit running with a 64-bit significand, rounding
-// to nearest, all exceptions masked, from start-up on. On 32-bit Windows that is
-// the C runtime's choice; check that it made it.
+#if SUMA_JEDNOSTKA_X87
+// The program starts with the x87 unit at a 64-bit significand, rounding to
+// nearest, all exceptions masked: the word the series holds. On 32-bit
+// Windows that is the C runtime's choice; check that it made it.
 TEST(Suma, JednostkaX87PracujePelnaPrecyzja) {
-    unsigned short slowo = 0;
-    asm volatile("fnstcw %0" : "=m"(slowo));
-    EXPECT_EQ((slowo >> 8) & 3, 3) << "precision control: 64-bit significand";
-    EXPECT_EQ((slowo >> 10) & 3, 0) << "rounding control: to nearest";
-    EXPECT_EQ(slowo & 0x3f, 0x3f) << "all exceptions masked";
+    const unsigned slowo = slowo_x87();
+    EXPECT_EQ((slowo >> 8) & 3, 3u) << "precision control: 64-bit significand";
+    EXPECT_EQ((slowo >> 10) & 3, 0u) << "rounding control: to nearest";
+    EXPECT_EQ(slowo & 0x3f, 0x3fu) << "all exceptions masked";
+    EXPECT_EQ(slowo & 0x0f3f, slowo_pelne & 0x0f3f);
 }
 #endif
 
-#if defined(SUMA_BEZ_X87) && (defined(__i386__) || defined(__x86_64__))
-// With the steps in the software model, no bit depends on the x87 unit's
-// control word: set to round toward zero with a 24-bit significand, in this
-// thread and so in every thread the series starts, every count of the tables
-// still comes out bit for bit (of the far ones, those that run in full here).
-TEST(Suma, ModelNieZalezyOdJednostkiX87) {
+#if defined(SUMA_X86)
+// No bit depends on the caller's x87 control word, with the unit doing the
+// steps as with the model: under a 53-bit significand (what a host process
+// on Windows often leaves) and under rounding toward zero in 24 bits, every
+// count of the tables comes out bit for bit (of the far ones, those that run
+// in full here), and the caller's word is there again afterwards.
+class SlowoX87 : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(SlowoX87, NieZmieniaWyniku) {
     const unsigned pierwotne = slowo_x87();
-    ustaw_slowo_x87(0x0c7f);  // rounding toward zero, 24-bit precision, all masked
+    const unsigned slowo = GetParam();
+    ustaw_slowo_x87(slowo);
     // The unit does round so now (1/3 is no longer 1/3 to 64 bits).
     volatile long double trzy = 3;
     const long double trzecia = 1 / trzy;
     std::vector<double> wyniki;
+    std::vector<unsigned> slowa_po;
     for (const Oczekiwana& o : oczekiwane) {
         wyniki.push_back(suma(o.liczba));
+        slowa_po.push_back(slowo_x87());
     }
     for (std::size_t i = 0; i < std::size(dalekie); ++i) {
         wyniki.push_back(w_calosci(i) ? suma(dalekie[i].liczba) : dalekie[i].suma);
+        slowa_po.push_back(slowo_x87());
     }
     ustaw_slowo_x87(pierwotne);
     EXPECT_NE(trzecia, 1 / trzy) << "the control word did not take";
@@ -160,6 +167,26 @@ TEST(Suma, ModelNieZalezyOdJednostkiX87) {
     for (const Daleka& d : dalekie) {
         EXPECT_EQ(bity(wyniki[i++]), bity(d.suma)) << "x = " << opis(d.liczba);
     }
+    EXPECT_EQ(slowa_po, std::vector<unsigned>(slowa_po.size(), slowo)) << "the caller's word is not back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Slowa, SlowoX87, ::testing::Values(0x027fu, 0x0c7fu));
+
+// The caller's word comes back also when the series ends early: here by an
+// exception from its progress report.
+TEST(Suma, SlowoX87WracaPoWyjatku) {
+    const unsigned pierwotne = slowo_x87();
+    ustaw_slowo_x87(0x027f);
+    bool rzucony = false;
+    try {
+        suma(1e12L, [](std::uint64_t, std::uint64_t) { throw 1; });
+    } catch (int) {
+        rzucony = true;
+    }
+    const unsigned po = slowo_x87();
+    ustaw_slowo_x87(pierwotne);
+    EXPECT_TRUE(rzucony);
+    EXPECT_EQ(po, 0x027fu);
 }
 #endif
 

@@ -27,6 +27,7 @@
 #include "punkty.h"
 #include "suma.h"
 #include "trasa.h"
+#include "watki.h"
 #include "jadra/wybor.h"
 #include "wyrazy.h"
 #ifdef SUMA_WYROCZNIA
@@ -58,6 +59,30 @@ struct TylkoBloki {
         wymus_jadra(nullptr);
     }
 };
+
+// Every way falls back to the plain steps where its integers cannot carry a
+// step, which keeps every bit and costs only time: so the plain steps that a
+// count takes beyond those its route plans are counted here. About one piece
+// of 64 where the sum passes a binade's edge among the blocks, and a step or
+// two where it does among the plateaus: a few thousand for any count.
+TEST(SzybkaKrokiZwykle, TylkoTamGdzieTrzeba) {
+    const long double liczby[] = {1e10L, 18446744073709549568.0L, 1e13L + 0.5L, 4503599627370495.5L};
+    for (std::size_t i = 0; i < std::size(liczby); ++i) {
+        const long double x = liczby[i];
+        wymus_rdzenie(1 + i % 2);
+        const Rozbior r = rozbierz(Rozszerzona(x));
+        u64 w_trasie = 0;
+        for (const Odcinek& o : trasa(0, 1, r.n, r.u, jadra()).odcinki) {
+            w_trasie += o.sposob == kroki ? o.n : 0;
+        }
+        const u64 przed = krokow_zwyklych();
+        suma(x);
+        const u64 zwykle = krokow_zwyklych() - przed;
+        EXPECT_GE(zwykle, w_trasie) << static_cast<double>(x);
+        EXPECT_LE(zwykle, w_trasie + 3000) << static_cast<double>(x) << " on " << 1 + i % 2 << " cores";
+    }
+    wymus_rdzenie(0);
+}
 
 // The partial sums that the reference pass recorded.
 class Szybka : public ::testing::Test {
@@ -141,6 +166,26 @@ TEST_F(Szybka, KazdeJadroWokolZmianFormy) {
             okno(m, true);
         }
     }
+}
+
+// The same sample on one core and on several, whatever this machine has: the
+// blocks and the plateaus' bulk take their parallel ways only with two cores
+// or more, and their plain ways with one.
+TEST_F(Szybka, JedenRdzenIWiele) {
+    const std::vector<punkty::Miejsce> miejsca = punkty::miejsca();
+    for (unsigned rdzenie : {1u, 2u, 3u}) {
+        SCOPED_TRACE(rdzenie);
+        wymus_rdzenie(rdzenie);
+        for (std::size_t i = 0; i < miejsca.size(); i += 7) {
+            const punkty::Miejsce& m = miejsca[i];
+            const u64 start = m.poczatek();
+            const double s = dalej(wzorzec(start), start + 1, m.srodek - start, Postep{});
+            EXPECT_EQ(bity(s), bity(wzorzec(m.srodek))) << "count " << m.srodek << ": " << m.co;
+        }
+        const u64 liczba = punkty::losowe().back();
+        EXPECT_EQ(bity(suma(static_cast<long double>(liczba))), bity(wzorzec(liczba))) << liczba;
+    }
+    wymus_rdzenie(0);
 }
 
 // Random whole counts in full. Under Wine, where each takes ten seconds or so,

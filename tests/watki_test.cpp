@@ -41,6 +41,64 @@ TEST(Watki, KazdeZadanieRazIRaportyRosna) {
     EXPECT_EQ(raporty.back(), 999u);  // the sum of i % 3 over 0 .. 999
 }
 
+// The forced count of cores holds: with one, every task runs on the calling
+// thread; with more, so many threads at most take part.
+TEST(Watki, WymuszoneRdzenie) {
+    for (unsigned n : {1u, 2u, 5u}) {
+        wymus_rdzenie(n);
+        EXPECT_EQ(rdzenie(), n);
+        std::mutex m;
+        std::set<std::thread::id> watki;
+        rownolegle(
+            200,
+            [&](std::size_t) -> std::uint64_t {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                const std::lock_guard<std::mutex> l(m);
+                watki.insert(std::this_thread::get_id());
+                return 1;
+            },
+            {});
+        EXPECT_LE(watki.size(), n);
+        if (n == 1) {
+            EXPECT_EQ(watki, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+    }
+    wymus_rdzenie(0);
+    EXPECT_GE(rdzenie(), 1u);
+}
+
+// An exception from a task, on any thread, or from the report comes out of
+// rownolegle once every thread is done, and no further task starts.
+TEST(Watki, WyjatekWychodziPoZakonczeniuWatkow) {
+    wymus_rdzenie(3);
+    for (bool z_raportu : {false, true}) {
+        std::atomic<int> zaczete{0};
+        bool zlapany = false;
+        try {
+            rownolegle(
+                1000,
+                [&](std::size_t i) -> std::uint64_t {
+                    ++zaczete;
+                    if (!z_raportu && i == 5) {
+                        throw 5;
+                    }
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    return 1;
+                },
+                [&](std::uint64_t zrobione) {
+                    if (z_raportu && zrobione >= 5) {
+                        throw 5;
+                    }
+                });
+        } catch (int) {
+            zlapany = true;
+        }
+        EXPECT_TRUE(zlapany) << z_raportu;
+        EXPECT_LT(zaczete.load(), 1000) << z_raportu;
+    }
+    wymus_rdzenie(0);
+}
+
 #if defined(SUMA_X86)
 // Every task computes with the x87 unit at the series' own word, whatever the
 // caller set and whatever a new thread starts with (on Windows, 53-bit

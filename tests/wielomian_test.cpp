@@ -76,7 +76,7 @@ TEST(Wielomian, PrzyrostJakRoznicaWyrazow) {
             if (B0 >= dwa_do_62 || (d << x.u.F) >> x.u.F != d || (d << x.u.F) >= dwa_do_62 - B0) {
                 continue;  // past the growth's range
             }
-            EXPECT_EQ(jako_duza(przyrost_dokladny(B0, x.u.F, d)),
+            EXPECT_EQ(jako_duza(wzrost_dokladny(B0, x.u.F, d)),
                       wyraz_dokladnie(x.a + d, x.u.ph, x.u.F) - wyraz_dokladnie(x.a, x.u.ph, x.u.F))
                 << x.a << " + " << d << ", F = " << x.u.F;
             ++sprawdzone;
@@ -188,7 +188,7 @@ TEST(Wielomian, PrzyblizeniaBliskoDokladnych) {
         }
         const double x = static_cast<double>(a);
         for (double D : {1.0, 1e6, 1e30, 1e45}) {
-            const double d = przyrost_odwrotny(x, D);
+            const double d = wzrost_odwrotny(x, D);
             EXPECT_NEAR((3 * d * d + (6 * x - 2) * d) / D, 1, 1e-9) << a << ", " << D;
         }
     }
