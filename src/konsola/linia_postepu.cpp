@@ -28,12 +28,13 @@ constexpr auto miedzy_odswiezeniami = std::chrono::milliseconds(100);
 
 char gumka[256];                          // "\r", spaces over the line, "\r"
 volatile std::sig_atomic_t dlugosc_gumki = 0;  // 0: nothing to erase
+void (*poprzednia)(int) = SIG_DFL;        // SIGINT's handler before the line's: it goes on
 
 extern "C" void po_przerwaniu(int sygnal) {
     if (dlugosc_gumki > 0) {
         static_cast<void>(write(wyjscie_bledow, gumka, static_cast<unsigned>(dlugosc_gumki)));
     }
-    std::signal(sygnal, SIG_DFL);
+    std::signal(sygnal, poprzednia);
     std::raise(sygnal);
 }
 
@@ -126,7 +127,10 @@ void pokaz_postep(LiniaPostepu& p, std::uint64_t zrobione, std::uint64_t wszystk
         if (teraz - p.start < przed_pokazaniem || uplynelo + zostalo < krotka_praca) {
             return;
         }
-        std::signal(SIGINT, po_przerwaniu);
+        poprzednia = std::signal(SIGINT, po_przerwaniu);
+        if (poprzednia == SIG_IGN) {
+            std::signal(SIGINT, SIG_IGN);  // started to ignore it: so it stays
+        }
     } else if (teraz - p.ostatnio < miedzy_odswiezeniami) {
         return;
     }
@@ -147,6 +151,6 @@ void zakoncz_postep(LiniaPostepu& p) {
     }
     wypisz(gumka, static_cast<std::size_t>(dlugosc_gumki));
     dlugosc_gumki = 0;
-    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGINT, poprzednia);
     p.widoczny = false;
 }

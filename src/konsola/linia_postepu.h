@@ -18,7 +18,8 @@ struct LiniaPostepu {
 };
 
 // Starts timing an evaluation; looks at standard error once. While the line is
-// up, Ctrl+C erases it before the program ends.
+// up, Ctrl+C erases it, then takes its course as set before the line (by
+// default, it ends the program).
 void zacznij_postep(LiniaPostepu& p);
 
 // Takes a report: terms done, terms in all.

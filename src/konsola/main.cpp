@@ -20,13 +20,17 @@ int main() {
     double n = 0;
     std::cin >> n;
 
-    // A long series shows its progress on standard error, if that is a terminal.
+    // Keys typed while the sum is worked out are not shown on a terminal (the
+    // pause drops them), and a long series shows its progress on standard
+    // error, if that is a terminal.
+    wylacz_echo();
     LiniaPostepu postep;
     zacznij_postep(postep);
     const double wynik = suma(n, [&postep](std::uint64_t zrobione, std::uint64_t wszystkie) {
         pokaz_postep(postep, zrobione, wszystkie);
     });
     zakoncz_postep(postep);
+    przywroc_echo();
 
     std::cout << wynik;  // the default notation: six significant digits
     std::cout.flush();

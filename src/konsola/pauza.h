@@ -14,3 +14,13 @@
 // tells nothing of how it went; there the answer is whether standard output
 // took everything the program had written before the pause.
 bool pauza();
+
+// Keys typed while the sum is worked out are not shown. They would otherwise
+// stand on the screen between the count and the result, yet the pause drops
+// them all the same. wylacz_echo() turns the terminal's echo off, and only when
+// standard input is a terminal; przywroc_echo() gives the terminal back exactly
+// as it was, dropping what was typed meanwhile. A signal that ends the program
+// in between (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT) restores it too. No
+// output of the program changes. On Windows both do nothing.
+void wylacz_echo();
+void przywroc_echo();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <limits>
+#include <thread>
 
 #include "proces.h"
 #include "terminal.h"
@@ -94,6 +95,31 @@ TEST(PostepNaTerminalu, DlugiSzeregPokazujeProcentACtrlCGoKonczy) {
     const std::string koniec = t.czytaj_do_konca(5s);
     EXPECT_EQ(t.czekaj(), 128 + SIGINT);
     EXPECT_EQ(ostatnia_linia(koniec).find_first_not_of(' '), std::string::npos)
+        << "the progress line was left on the screen";
+    EXPECT_TRUE(takie_same(t.ustawienia(), przed));
+}
+
+// The whole program on a terminal: keys typed while the sum is worked out are
+// not shown, and Ctrl+C then, with the progress line up, erases the line and
+// gives the terminal back as it was, echo included.
+TEST(PostepNaTerminalu, KlawiszeWCzasieLiczeniaNieWidacACtrlCPrzywracaTerminal) {
+    Terminal t;
+    const termios przed = t.ustawienia();
+    t.start_programu(wolny_program);
+    ASSERT_NE(t.czytaj_do("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
+    t.pisz(dluga_liczba);
+    // The progress line comes after the echo is off.
+    ASSERT_NE(t.czytaj_do("Licze: ", 10s).find("Licze: "), std::string::npos);
+    EXPECT_FALSE(t.ustawienia().c_lflag & ECHO);
+    t.pisz("QQ\n");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(t.dziala());
+
+    t.pisz("\x03");
+    const std::string ekran = t.czytaj_do_konca(5s);
+    EXPECT_EQ(t.czekaj(), 128 + SIGINT);
+    EXPECT_EQ(ekran.find("QQ"), std::string::npos) << ekran;
+    EXPECT_EQ(ostatnia_linia(ekran).find_first_not_of(' '), std::string::npos)
         << "the progress line was left on the screen";
     EXPECT_TRUE(takie_same(t.ustawienia(), przed));
 }

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "proces.h"
 
@@ -95,6 +96,21 @@ INSTANTIATE_TEST_SUITE_P(
     Glebokie, Dialog,
     ::testing::Values(Przypadek{"100000\n", "1e+15"}, Przypadek{"1000000\n", "1e+18"},
                       Przypadek{"3000000\n", "2.7e+19"}));
+
+#ifndef SUMA_WINDOWS
+// The recipe that README.md and the manual page give scripts: the result alone,
+// on a line of its own, whatever came before it or after it in the input.
+TEST_P(Dialog, PrzepisDlaSkryptowDajeSamWynik) {
+    std::vector<std::string> polecenie = {"-c", "\"$@\" | sed -n '3s/N.*//p'", "sh", SUMA_PROGRAM};
+#ifdef SUMA_EMULOWANY
+    polecenie.push_back(SUMA_EMULOWANY);
+#endif
+    const Przebieg r = uruchom("/bin/sh", polecenie, GetParam().wejscie);
+    EXPECT_EQ(r.wyjscie, GetParam().wynik + "\n");
+    EXPECT_EQ(r.bledy, "");
+    EXPECT_EQ(r.status, 0);
+}
+#endif
 
 TEST(Dialog, IgnorujeArgumenty) {
     const Przebieg r = uruchom_sume({"5", "--help", "-"}, "3\n");
