@@ -224,6 +224,9 @@ constexpr int bity(U192 x) {
 }
 
 // The low 64 bits of x.
+constexpr u64 mlodsze_slowo(u64 x) {
+    return x;
+}
 constexpr u64 mlodsze_slowo(U128 x) {
     return x.mlodsze();
 }

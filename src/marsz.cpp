@@ -1,7 +1,12 @@
 #include "marsz.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
 
+#include "szukaj.h"
 #include "wyrazy.h"
 
 namespace {
@@ -31,102 +36,165 @@ bool gdzie(N x, const Progi<N>& P, u64& przyrost, N& L) {
     return true;
 }
 
-// The exact T along the walk, in units 2^-2F: at the argument a (B = a 2^F +
-// ph) it holds T and its growth to the next argument, dT = (6B + 2^F) 2^F.
-// A quadratic is known exactly from these: T(a + d) = T + d dT + 3d(d - 1)
-// 2^2F, and the growth there is dT + 6d 2^2F. So a guess costs one product,
-// and a step from it to a neighbour one sum.
-template <class N>
-class Bieg {
-public:
-    Bieg(const Wielomian& wielomian, const Ulamek& u, u64 a)
-        : wielomian_(wielomian), F2_(2 * u.F), a_(a), T_(wielomian.T<N>(a)),
-          dT_((N(mnoz(wielomian.B(a), 6)) + (N(1) << u.F)) << u.F) {}
+// T's growth over d terms from an argument where it grows by dT to the next:
+// W(d) = d dT + A d (d - 1), with A = 3 * 2^2F, exactly (T is a quadratic;
+// its second difference is 2A). Two ways to hold it:
+//
+// In 64 bits, where 2^K and every dT of the walk lie below 2^62 (Wzrost64).
+// dT >= 2A (B >= 2^F), so wherever d dT <= Z < 2^62, (d - 1) A < 2^62 too:
+// the two products are each one multiplication, and no sum overflows. The
+// growth over a plateau, at most Z plus one dT, lies below 2^63.
+struct Wzrost64 {
+    using R = u64;
+    u64 A;
 
-    u64 a() const { return a_; }
-    const N& T() const { return T_; }
-
-    // T at a + d, and the growth from there to the next.
-    N T_za(u64 d) const { return T_ + dT_ * d + (N(mnoz(d, d - 1)) * 3 << F2_); }
-    N dT_za(u64 d) const { return dT_ + (N(mnoz(d, 6)) << F2_); }
-
-    // On by d terms; T there is T_tam.
-    void naprzod(u64 d, const N& T_tam) {
-        dT_ = dT_za(d);
-        a_ += d;
-        T_ = T_tam;
+    explicit Wzrost64(int F2) : A(u64{3} << F2) {}
+    bool ponad(u64 d, u64 dT, u64 Z) const {
+        const U128 p = mnoz(d, dT);
+        if (p.starsze() != 0 || p.mlodsze() > Z) {
+            return true;
+        }
+        const U128 q = mnoz(d, (d - 1) * A);
+        return q.starsze() != 0 || q.mlodsze() > Z - p.mlodsze();
     }
-
-    // How many terms from a on, at most ile (>= 1), have T at most V, given
-    // T(a) <= V, and T at the first one past V where that is below ile (as
-    // Wielomian::ile_nie_wiecej): the guess z (0: none) checked exactly and
-    // moved by at most two terms, else the search.
-    Pierwszy<N> do_granicy(const N& V, u64 ile, u64 z) const {
-        if (ile == 1) {
-            return {1, N{}};
-        }
-        const N nastepny = T_ + dT_;
-        if (V < nastepny) {
-            return {1, nastepny};  // the plateau is this one term
-        }
-        if (z != 0) {
-            u64 g = std::clamp<u64>(z, 2, ile - 1);  // T(a + g) is the one past V?
-            N t = T_za(g);
-            if (V < t) {
-                for (int i = 0; i < 3; ++i) {
-                    const N przed = t - dT_za(g - 1);  // T(a + g - 1)
-                    if (!(V < przed)) {
-                        return {g, t};
-                    }
-                    --g;
-                    t = przed;
-                }
-            } else {
-                for (int i = 0; i < 3; ++i) {
-                    if (g + 1 == ile) {
-                        return {ile, N{}};
-                    }
-                    const N po = t + dT_za(g);  // T(a + g + 1)
-                    ++g;
-                    if (V < po) {
-                        return {g, po};
-                    }
-                    t = po;
-                }
-            }
-        }
-        return wielomian_.ile_nie_wiecej<N>(a_, ile, V, T_);
-    }
-
-private:
-    const Wielomian& wielomian_;
-    int F2_;
-    u64 a_;
-    N T_;
-    N dT_;
+    u64 w(u64 d, u64 dT) const { return d * dT + d * ((d - 1) * A); }
+    u64 c() const { return 2 * A; }
+    static double przyblizenie(u64 x) { return static_cast<double>(static_cast<std::int64_t>(x)); }
 };
 
-// Where the plateaus of one kind (ties, or none) ended, level after level:
-// the ends lie about 2^K / dT apart, and that distance shrinks slowly, so the
-// next end is guessed from the last three to within a term or so, where the
-// terms are many to a level.
-class Konce {
-public:
-    // The guess for the next end; 0: none yet.
-    u64 zgadnij() const { return ile_ < 3 ? 0 : koniec_ + krok_ + (krok_ - krok_przed_); }
+// In N bits (U128, U192), which hold T itself for every argument walked.
+template <class N>
+struct WzrostN {
+    using R = N;
+    int F2;
 
-    void zapisz(u64 koniec) {
-        krok_przed_ = krok_;
-        krok_ = koniec - koniec_;
-        koniec_ = koniec;
-        ile_ += ile_ < 3;
+    explicit WzrostN(int F2_) : F2(F2_) {}
+    bool ponad(u64 d, const N& dT, const N& Z) const { return Z < w(d, dT); }
+    N w(u64 d, const N& dT) const { return dT * d + (N(mnoz(d, d - 1)) * 3 << F2); }
+    N c() const { return N(6) << F2; }
+    static double przyblizenie(const N& x) { return ::przyblizenie(x); }
+};
+
+// The walk in terms of where T stands, not of T: its gain rounded up g and
+// L = (T + h + q) mod 2^K (binada.h), with T's growth to the next argument,
+// dT = (6B + 2^F) 2^F. Moving on by d terms adds W(d) to L, carrying into g,
+// and 2A d to dT. So a level's values are all the walk holds; T itself is
+// taken apart once, at the start.
+template <class Wz>
+class Marsz {
+public:
+    using R = typename Wz::R;
+
+    Marsz(u64 a, const Progi<R>& P, u64 g, R L, R dT, int F)
+        : P_(P), wz_(2 * F), a3_(std::ldexp(3.0, 2 * F)), a_(a), g_(g), L_(L), dT_(dT) {
+        ustaw_eps();
+    }
+
+    u64 a() const { return a_; }
+    u64 g() const { return g_; }
+
+    // The classifier (binada.h) at L with the margin eps, and the room left
+    // within a region that is not niepewne.
+    Polozenie polozenie() const {
+        if (L_ >= remis_od_ && L_ <= remis_do_) {
+            return Polozenie::remis;
+        }
+        if (L_ >= bez_od_ && L_ <= bez_do_) {
+            return Polozenie::bez_remisu;
+        }
+        return Polozenie::niepewne;
+    }
+    R zapas(Polozenie p) const { return (p == Polozenie::remis ? remis_do_ : bez_do_) - L_; }
+
+    // How many terms from here, at most ile (>= 1), T grows by at most Z
+    // over: the first d with W(d) > Z, or ile. A guess in doubles, where the
+    // quadratic's root is d = Z / b (1 - A d / b) (b = dT - A) but for a
+    // tiny share, and so within a term of the answer; then the exact check of
+    // it and its neighbour, or a search out from it.
+    u64 do_granicy(const R& Z, u64 ile) const {
+        if (ile == 1 || Z < dT_) {
+            return 1;
+        }
+        const double rb = 1 / (Wz::przyblizenie(dT_) - a3_), z = Wz::przyblizenie(Z);
+        const double w = z * rb;
+        const double popr = a3_ * w * rb;
+        // Where the correction is not tiny (plateaus long against x, far up),
+        // the root itself.
+        double d = popr < 0x1p-20 ? w * (1 - popr) : 2 * z / (1 / rb + std::sqrt(1 / (rb * rb) + 4 * a3_ * z));
+        d = d < 1 ? 1 : d > 0x1p62 ? 0x1p62 : d;
+        const u64 g = std::min(static_cast<u64>(static_cast<std::int64_t>(d)) + 1, ile - 1);
+        auto za = [&](u64 i) { return i >= ile || wz_.ponad(i, dT_, Z); };
+        // The guess and its neighbour, as a rule; else a search out from it.
+        if (za(g)) {
+            if (!za(g - 1)) {
+                return g;
+            }
+        } else if (za(g + 1)) {
+            return g + 1;
+        }
+        return pierwszy_od(1, ile, g, za);
+    }
+
+    // On by d terms, no further than the end of the next level's region.
+    // False where the gain reaches 2^53.
+    bool naprzod(u64 d) {
+        const R w = wz_.w(d, dT_);
+        dT_ = dT_ + wz_.c() * d;
+        a_ += d;
+        // L grows by w, the levels passed go to g: one, as a rule.
+        L_ = L_ + w;
+        if (L_ < P_.jednostka) {
+            return true;
+        }
+        if (L_ < P_.jednostka + P_.jednostka) {
+            L_ = L_ - P_.jednostka;
+            ++g_;
+        } else {
+            const R poziomy = L_ >> P_.K;
+            if (!(poziomy < R(dwa_do_53 - g_))) {
+                return false;
+            }
+            g_ += mlodsze_slowo(poziomy);
+            L_ = modulo_potegi(L_, P_.K);
+        }
+        if (static_cast<int>(std::bit_width(g_)) != bity_g_) {
+            ustaw_eps();
+        }
+        return g_ < dwa_do_53;
     }
 
 private:
-    u64 koniec_ = 0;
-    u64 krok_ = 0;
-    u64 krok_przed_ = 0;
-    int ile_ = 0;
+    // The margin and the classifier's bounds for the terms of the gain g:
+    // all lie below the next level, (g + 1) 2^K - h - q, which has K +
+    // bit_width(g) bits, or fewer for g = 0 (wielomian.h's eps_ponizej).
+    void ustaw_eps() {
+        bity_g_ = static_cast<int>(std::bit_width(g_));
+        const R e = eps<R>(P_.K + bity_g_ - 63);
+        const R dwa_q = P_.q + P_.q;
+        // A region the margin leaves no room in is empty.
+        remis_od_ = e;
+        remis_do_ = dwa_q >= e ? dwa_q - e : R(0);
+        if (dwa_q < e + e) {
+            remis_od_ = R(1);
+            remis_do_ = R(0);
+        }
+        bez_od_ = dwa_q + R(1) + e;
+        bez_do_ = P_.jednostka - R(1) - e;
+        if (!(e + e + dwa_q + R(2) <= P_.jednostka)) {
+            bez_od_ = R(1);
+            bez_do_ = R(0);
+        }
+    }
+
+    const Progi<R>& P_;
+    Wz wz_;
+    double a3_;  // A, roughly
+    u64 a_;
+    u64 g_;
+    R L_;
+    R dT_;
+    int bity_g_ = 0;
+    R remis_od_, remis_do_, bez_od_, bez_do_;
 };
 
 } // namespace
@@ -154,79 +222,38 @@ u64 DoMapy::plaskowyz(u64 przyrost, bool remis, u64 d) {
     return mapa.gotowa ? d : 0;
 }
 
-// Where T stands against the levels, followed from term to term: its gain
-// rounded up and L (binada.h), moved by T's growth rather than taken apart
-// anew. False where the gain reaches 2^53.
-template <class N>
-bool dalej_o(const N& wzrost, const Progi<N>& P, u64& przyrost, N& L) {
-    L = L + wzrost;
-    if (L < P.jednostka) {
-        return true;
-    }
-    if (L < P.jednostka + P.jednostka) {
-        L = L - P.jednostka;
-        ++przyrost;
-    } else {
-        const N poziomy = L >> P.K;
-        if (!(poziomy < N(dwa_do_53 - przyrost))) {
-            return false;
-        }
-        przyrost += mlodsze_slowo(poziomy);
-        L = modulo_potegi(L, P.K);
-    }
-    return przyrost < dwa_do_53;
-}
+namespace {
 
-template <class N, class Cel>
-u64 krocz(Cel& cel, const Progi<N>& P, u64 a, u64 n, const Wielomian& wielomian, const Ulamek& u, u64& plaskowyze) {
+// The walk from m's argument, at most n terms, into cel; P the thresholds in
+// N bits, for the extended terms. Returns the terms taken.
+template <class N, class Wz, class Cel>
+u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& plaskowyze) {
     const u64 poczatek = n;
-    Bieg<N> bieg(wielomian, u, a);
-    Konce konce[2];  // of the plateaus without ties, and with them
-    u64 przyrost = 0;
-    N L;
-    if (!gdzie(bieg.T(), P, przyrost, L)) {
-        return 0;
-    }
     while (n > 0) {
         ++plaskowyze;
-        const N z = bieg.T();
-        // Every T of this gain lies below the next level, z - L + 2^K: the
-        // margin eps of all of them.
-        const N e = eps_ponizej(z + (P.jednostka - L));
-        const Polozenie p = P.polozenie(L, e);
+        const Polozenie p = m.polozenie();
         u64 d = 1;
         u64 wziete = 0;
         if (p != Polozenie::niepewne) {
-            // The plateau: every argument whose T stays within zapas of z.
+            // The plateau: every argument whose T stays within zapas of here.
             const bool remis = p == Polozenie::remis;
-            Konce& k = konce[remis];
-            const u64 zgadniety = k.zgadnij();
-            const Pierwszy<N> koniec =
-                bieg.do_granicy(z + P.zapas(L, e, p), n, zgadniety > bieg.a() ? zgadniety - bieg.a() : 0);
-            d = koniec.d;
-            wziete = cel.plaskowyz(przyrost, remis, d);
+            d = m.do_granicy(m.zapas(p), n);
+            wziete = cel.plaskowyz(m.g(), remis, d);
             if (wziete == d && d < n) {
-                k.zapisz(bieg.a() + d);
-                bieg.naprzod(d, koniec.T);
-                if (!dalej_o(koniec.T - z, P, przyrost, L)) {
-                    n -= wziete;
-                    break;
+                if (!m.naprzod(d)) {
+                    return poczatek - (n - wziete);
                 }
             }
         } else {
             // Within eps of a level: the extended term itself decides.
             N t, Lt;
             u64 przyrost_t = 0;
-            if (!wyraz_w_jednostkach(bieg.a(), u, t) || !gdzie(t, P, przyrost_t, Lt)) {
+            if (!wyraz_w_jednostkach(m.a(), u, t) || !gdzie(t, P, przyrost_t, Lt)) {
                 break;
             }
             wziete = cel.plaskowyz(przyrost_t, P.polozenie(Lt, N(0)) == Polozenie::remis, 1);
-            if (wziete == 1 && n > 1) {
-                bieg.naprzod(1, bieg.T_za(1));
-                if (!gdzie(bieg.T(), P, przyrost, L)) {
-                    n -= wziete;
-                    break;
-                }
+            if (wziete == 1 && n > 1 && !m.naprzod(1)) {
+                return poczatek - (n - wziete);
             }
         }
         n -= wziete;
@@ -235,6 +262,36 @@ u64 krocz(Cel& cel, const Progi<N>& P, u64 a, u64 n, const Wielomian& wielomian,
         }
     }
     return poczatek - n;
+}
+
+// dT at a: (6B + 2^F) 2^F.
+template <class N>
+N wzrost_za(const Wielomian& wielomian, const Ulamek& u, u64 a) {
+    return (N(mnoz(wielomian.B(a), 6)) + (N(1) << u.F)) << u.F;
+}
+
+} // namespace
+
+template <class N, class Cel>
+u64 krocz(Cel& cel, const Progi<N>& P, u64 a, u64 n, const Wielomian& wielomian, const Ulamek& u, u64& plaskowyze) {
+    if (n == 0) {
+        return 0;
+    }
+    u64 g = 0;
+    N L;
+    if (!gdzie(wielomian.T<N>(a), P, g, L)) {
+        return 0;
+    }
+    const N dT = wzrost_za<N>(wielomian, u, a);
+    // In 64 bits where 2^K and every growth of a term up to the last one fit
+    // 62: then a level's values and the growth over one fit 64.
+    if (P.K <= 62 && wzrost_za<N>(wielomian, u, a + n - 1) < N(u64{1} << 62)) {
+        const Progi<u64> P64(P.K);
+        Marsz<Wzrost64> m(a, P64, g, mlodsze_slowo(L), mlodsze_slowo(dT), u.F);
+        return idz(cel, m, P, n, u, plaskowyze);
+    }
+    Marsz<WzrostN<N>> m(a, P, g, L, dT, u.F);
+    return idz(cel, m, P, n, u, plaskowyze);
 }
 
 template u64 krocz<U128, DoSumy>(DoSumy&, const Progi<U128>&, u64, u64, const Wielomian&, const Ulamek&, u64&);

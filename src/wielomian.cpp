@@ -13,58 +13,10 @@ Pierwszy<N> Wielomian::ile_nie_wiecej(u64 a, u64 ile, N V, N Ta) const {
     if (ile == 0) {
         return {};
     }
-    N za{};
-    auto powyzej = [&](u64 d) {
-        if (d >= ile) {
-            return true;
-        }
-        const N t = T<N>(a + d);
-        if (V < t) {
-            za = t;
-            return true;
-        }
-        return false;
-    };
     const double d = wzrost_odwrotny(x(a), przyblizenie(V - Ta) * skala_);
     const u64 zgadniete = !(d >= 1) ? 1 : d >= static_cast<double>(ile) ? ile : static_cast<u64>(d) + 1;
-    u64 lo = 0, hi = ile;  // powyzej(lo) false, powyzej(hi) true
-    N przy_hi{};           // T at a + hi, once hi < ile
-    // Out from the guess, by steps that double, to a bracket [lo, hi].
-    if (powyzej(zgadniete)) {
-        hi = zgadniete;
-        przy_hi = za;
-        for (u64 skok = 1; hi - lo > 1; skok *= 2) {
-            const u64 c = hi - std::min(skok, hi - lo - 1);
-            if (!powyzej(c)) {
-                lo = c;
-                break;
-            }
-            hi = c;
-            przy_hi = za;
-        }
-    } else {
-        lo = zgadniete;
-        for (u64 skok = 1; hi - lo > 1; skok *= 2) {
-            const u64 c = lo + std::min(skok, hi - lo - 1);
-            if (powyzej(c)) {
-                hi = c;
-                przy_hi = za;
-                break;
-            }
-            lo = c;
-        }
-    }
-    // Then halving.
-    while (hi - lo > 1) {
-        const u64 c = lo + (hi - lo) / 2;
-        if (powyzej(c)) {
-            hi = c;
-            przy_hi = za;
-        } else {
-            lo = c;
-        }
-    }
-    return {hi, przy_hi};
+    const u64 koniec = pierwszy_od(1, ile, zgadniete, [&](u64 i) { return V < T<N>(a + i); });
+    return {koniec, koniec < ile ? T<N>(a + koniec) : N{}};
 }
 
 template Pierwszy<U128> Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128) const;
