@@ -16,6 +16,9 @@
 #include "suma.h"
 #include "dalej.h"
 #include "jadra/wybor.h"
+#include "plaskowyz.h"
+#include "watki.h"
+#include "wielomian.h"
 #include "wyrazy.h"
 
 #ifdef _WIN32
@@ -209,6 +212,41 @@ void BM_dalej_od(benchmark::State& stan, u64 a) {
     }
 }
 
+// The walk of the plateaus alone, on one core (no binade mapped on all
+// cores), from 3e9, where the route hands the terms to it, over 2^35 terms:
+// its cost per level of the sum's binades that the terms pass (counted from
+// the exact sums, in doubles), and per plateau (as the walk counts them).
+double poziomy(double s, u64 a, u64 n) {
+    double razem = 0;
+    for (u64 i = 0; i < n;) {
+        const u64 dlugosc = std::min<u64>(n - i, (a + i) / 64);
+        const double S = s + suma_przyblizona(static_cast<double>(a), static_cast<double>(i));
+        razem += wzrost_przyblizony(static_cast<double>(a + i), static_cast<double>(dlugosc)) /
+                 std::ldexp(1.0, std::ilogb(S) - 52);
+        i += dlugosc;
+    }
+    return razem;
+}
+
+void BM_marsz(benchmark::State& stan) {
+    const u64 a = 3'000'000'000, n = u64{1} << 35;
+    const double s = suma_do(a);
+    wymus_rdzenie(1);
+    u64 plaskowyzy = 0;
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(plaskowyzami(s, a, n, {}, [&](u64 z, u64 w) {
+            if (z < w) {
+                plaskowyzy = z;
+            }
+        }, u64{1} << 62));
+    }
+    wymus_rdzenie(0);
+    using benchmark::Counter;
+    stan.counters["s_na_poziom"] = Counter(poziomy(s, a, n), Counter::kIsIterationInvariantRate | Counter::kInvert);
+    stan.counters["s_na_plaskowyz"] =
+        Counter(static_cast<double>(plaskowyzy), Counter::kIsIterationInvariantRate | Counter::kInvert);
+}
+
 // Each pair: {numerator, denominator, what the ratio means}.
 struct Para {
     std::string licznik, mianownik, opis;
@@ -270,6 +308,11 @@ public:
                 continue;
             }
             const std::string klucz = nazwa(r.run_name.str());
+            for (const auto& [co, licznik] : r.counters) {
+                if (co.rfind("s_na_", 0) == 0 && (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")) {
+                    liczniki_[klucz + " " + co.substr(5)] = licznik.value;
+                }
+            }
             if (r.run_type == Run::RT_Aggregate) {
                 if (r.aggregate_name == "median") {
                     czasy_[klucz] = r.GetAdjustedRealTime();
@@ -291,6 +334,9 @@ public:
                 std::printf("progress reports cost at most %.4f%% of %s\n", 100 * udzial, nazwa_sumy);
             }
         }
+        for (const auto& [co, sekundy] : liczniki_) {
+            std::printf("%-28s = %6.2f ns  (one core, from 3e9 over 2^35 terms)\n", co.c_str(), sekundy * 1e9);
+        }
         if (const auto P = czasy_.find("petla/1e8"); P != czasy_.end()) {
             for (const std::string& n : w_jednostkach_P) {
                 if (const auto t = czasy_.find(n); t != czasy_.end()) {
@@ -310,6 +356,7 @@ public:
 
 private:
     std::map<std::string, double> czasy_;
+    std::map<std::string, double> liczniki_;
 };
 
 } // namespace
@@ -360,6 +407,7 @@ BENCHMARK_CAPTURE(BM_krok_modelu, fractional, true);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e9, 1e9L)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_jeden_raport)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_marsz)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -40,37 +40,42 @@ bool gdzie(N x, const Progi<N>& P, u64& przyrost, N& L) {
 // W(d) = d dT + A d (d - 1), with A = 3 * 2^2F, exactly (T is a quadratic;
 // its second difference is 2A). Two ways to hold it:
 //
-// In 64 bits, where 2^K and every dT of the walk lie below 2^62 (Wzrost64).
-// dT >= 2A (B >= 2^F), so wherever d dT <= Z < 2^62, (d - 1) A < 2^62 too:
-// the two products are each one multiplication, and no sum overflows. The
-// growth over a plateau, at most Z plus one dT, lies below 2^63.
+// In 64 bits, where 2^K and every dT of the walk lie below 2^62 (Wzrost64):
+// a level's values, and the growth over a plateau (at most Z < 2^62 plus a
+// few dT), fit. dT >= 2A (B >= 2^F), so wherever d dT < 2^63, (d - 1) A
+// does too: each part is one multiplication, and W(d) is checked to stay
+// below 2^63.
 struct Wzrost64 {
     using R = u64;
     u64 A;
 
     explicit Wzrost64(int F2) : A(u64{3} << F2) {}
-    bool ponad(u64 d, u64 dT, u64 Z) const {
+    // W(d) into w; false where it reaches 2^63.
+    bool w(u64 d, u64 dT, u64& w) const {
         const U128 p = mnoz(d, dT);
-        if (p.starsze() != 0 || p.mlodsze() > Z) {
-            return true;
+        if (p.starsze() != 0 || p.mlodsze() >> 63 != 0) {
+            return false;
         }
         const U128 q = mnoz(d, (d - 1) * A);
-        return q.starsze() != 0 || q.mlodsze() > Z - p.mlodsze();
+        w = p.mlodsze() + q.mlodsze();
+        return q.starsze() == 0 && q.mlodsze() >> 63 == 0 && w >> 63 == 0;
     }
-    u64 w(u64 d, u64 dT) const { return d * dT + d * ((d - 1) * A); }
     u64 c() const { return 2 * A; }
     static double przyblizenie(u64 x) { return static_cast<double>(static_cast<std::int64_t>(x)); }
 };
 
-// In N bits (U128, U192), which hold T itself for every argument walked.
+// In N bits (U128, U192), which hold T itself, and so W, for every argument
+// walked.
 template <class N>
 struct WzrostN {
     using R = N;
     int F2;
 
     explicit WzrostN(int F2_) : F2(F2_) {}
-    bool ponad(u64 d, const N& dT, const N& Z) const { return Z < w(d, dT); }
-    N w(u64 d, const N& dT) const { return dT * d + (N(mnoz(d, d - 1)) * 3 << F2); }
+    bool w(u64 d, const N& dT, N& w) const {
+        w = dT * d + (N(mnoz(d, d - 1)) * 3 << F2);
+        return true;
+    }
     N c() const { return N(6) << F2; }
     static double przyblizenie(const N& x) { return ::przyblizenie(x); }
 };
@@ -106,14 +111,21 @@ public:
     }
     R zapas(Polozenie p) const { return (p == Polozenie::remis ? remis_do_ : bez_do_) - L_; }
 
+    // The first term past a bound, from here: d, and W(d).
+    struct Granica {
+        u64 d;
+        R w;
+    };
+
     // How many terms from here, at most ile (>= 1), T grows by at most Z
-    // over: the first d with W(d) > Z, or ile. A guess in doubles, where the
-    // quadratic's root is d = Z / b (1 - A d / b) (b = dT - A) but for a
-    // tiny share, and so within a term of the answer; then the exact check of
-    // it and its neighbour, or a search out from it.
-    u64 do_granicy(const R& Z, u64 ile) const {
+    // over: the first d with W(d) > Z, or ile (then w is not set). A guess in
+    // doubles, where the quadratic's root is d = Z / b (1 - A d / b) (b = dT
+    // - A) but for a tiny share, and so within a term of the answer; then
+    // W exactly there, and at its neighbour by one growth; or else a search
+    // out from the guess.
+    Granica do_granicy(const R& Z, u64 ile) const {
         if (ile == 1 || Z < dT_) {
-            return 1;
+            return {1, dT_};
         }
         const double rb = 1 / (Wz::przyblizenie(dT_) - a3_), z = Wz::przyblizenie(Z);
         const double w = z * rb;
@@ -123,26 +135,38 @@ public:
         double d = popr < 0x1p-20 ? w * (1 - popr) : 2 * z / (1 / rb + std::sqrt(1 / (rb * rb) + 4 * a3_ * z));
         d = d < 1 ? 1 : d > 0x1p62 ? 0x1p62 : d;
         const u64 g = std::min(static_cast<u64>(static_cast<std::int64_t>(d)) + 1, ile - 1);
-        auto za = [&](u64 i) { return i >= ile || wz_.ponad(i, dT_, Z); };
-        // The guess and its neighbour, as a rule; else a search out from it.
-        if (za(g)) {
-            if (!za(g - 1)) {
-                return g;
+        R Wg;
+        if (wz_.w(g, dT_, Wg)) {
+            if (Z < Wg) {
+                const R przed = Wg - (dT_ + wz_.c() * (g - 1));  // W(g - 1)
+                if (!(Z < przed)) {
+                    return {g, Wg};
+                }
+            } else {
+                const R po = Wg + (dT_ + wz_.c() * g);  // W(g + 1)
+                if (g + 1 == ile || Z < po) {
+                    return {g + 1, po};
+                }
             }
-        } else if (za(g + 1)) {
-            return g + 1;
         }
-        return pierwszy_od(1, ile, g, za);
+        const u64 koniec = pierwszy_od(1, ile, g, [&](u64 i) {
+            R Wi;
+            return i >= ile || !wz_.w(i, dT_, Wi) || Z < Wi;
+        });
+        R Wk{};
+        if (koniec < ile) {
+            wz_.w(koniec, dT_, Wk);
+        }
+        return {koniec, Wk};
     }
 
-    // On by d terms, no further than the end of the next level's region.
-    // False where the gain reaches 2^53.
-    bool naprzod(u64 d) {
-        const R w = wz_.w(d, dT_);
-        dT_ = dT_ + wz_.c() * d;
-        a_ += d;
+    // On by g.d terms, T grown by g.w, no further than the end of the next
+    // level's region. False where the gain reaches 2^53.
+    bool naprzod(const Granica& g) {
+        dT_ = dT_ + wz_.c() * g.d;
+        a_ += g.d;
         // L grows by w, the levels passed go to g: one, as a rule.
-        L_ = L_ + w;
+        L_ = L_ + g.w;
         if (L_ < P_.jednostka) {
             return true;
         }
@@ -162,6 +186,9 @@ public:
         }
         return g_ < dwa_do_53;
     }
+
+    // On by the one term here.
+    bool naprzod_o_jeden() { return naprzod({1, dT_}); }
 
 private:
     // The margin and the classifier's bounds for the terms of the gain g:
@@ -237,10 +264,11 @@ u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& 
         if (p != Polozenie::niepewne) {
             // The plateau: every argument whose T stays within zapas of here.
             const bool remis = p == Polozenie::remis;
-            d = m.do_granicy(m.zapas(p), n);
+            const auto koniec = m.do_granicy(m.zapas(p), n);
+            d = koniec.d;
             wziete = cel.plaskowyz(m.g(), remis, d);
             if (wziete == d && d < n) {
-                if (!m.naprzod(d)) {
+                if (!m.naprzod(koniec)) {
                     return poczatek - (n - wziete);
                 }
             }
@@ -252,7 +280,7 @@ u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& 
                 break;
             }
             wziete = cel.plaskowyz(przyrost_t, P.polozenie(Lt, N(0)) == Polozenie::remis, 1);
-            if (wziete == 1 && n > 1 && !m.naprzod(1)) {
+            if (wziete == 1 && n > 1 && !m.naprzod_o_jeden()) {
                 return poczatek - (n - wziete);
             }
         }
