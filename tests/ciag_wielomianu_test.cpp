@@ -17,6 +17,7 @@
 #include "duze.h"
 #include "jadra/jadra.h"
 #include "krok.h"
+#include "okna.h"
 #include "petla_wzorcowa.h"
 #include "jadra/wybor.h"
 
@@ -87,10 +88,10 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
                     const double s = std::ldexp(static_cast<double>(m), k);
                     const double oczekiwana = petla_wzorcowa(s, argument_wzorcowy(od, o.u), dlugosc);
                     Mapa wzor;
-                    jadra.back()->mapuj_ciag(wzor, z);
+                    mapuj(*jadra.back(), wzor, z);
                     for (const Jadra* j : jadra) {
                         Mapa w;
-                        j->mapuj_ciag(w, z);
+                        mapuj(*j, w, z);
                         ASSERT_TRUE(w.gotowa == wzor.gotowa && w.remis == wzor.remis && w.P == wzor.P &&
                                     w.R == wzor.R)
                             << j->nazwa << ": a map unlike the scalar one, from " << od;
@@ -105,6 +106,63 @@ TEST(Wielomian, WyrazyPrzyProgachDajaToCoKrokiZwykle) {
     }
     // Without such terms the search would not have tested the bounds at all.
     EXPECT_GE(przeciecia, 4) << przeciecia;
+}
+
+// The margin of 3 last places at its edge: terms whose extended value lies
+// more than 2 of its last places from T (okna.h's margin arguments), in a
+// binade with a threshold between the two that lies more than 2 places from
+// T too. A run bounds each term's gain from T, 3 places around it; with 2 it
+// would vouch for T's gain here, not the term's. So each term's bounds, as
+// the run's lanes hold them, must hold the term's own gains rounded up and
+// down, and may agree only where those do.
+TEST(Wielomian, TrzyMiejscaMarginesuWystarczajaADwaNie) {
+    int sprawdzone = 0;
+    for (const Margines& mg : marginesy) {
+        const Ulamek u{mg.ph, mg.F};
+        const Duza T = wyraz_dokladnie(mg.a, mg.ph, mg.F);
+        const Duza t = wyraz_x87_dokladnie(argument_wzorcowy(mg.a, u), mg.F);
+        // The run ends at the argument: the next terms pass a power of two,
+        // where their scale, and so the form, changes.
+        const u64 od = mg.a + 1 - najkrotszy_ciag;
+        const Forma fm = forma(od, u);
+        ASSERT_GT(nastepna_forma(od, u), mg.a) << mg.a;
+        const int e = fm.f + 2 * mg.F;  // the terms' last place, in units 2^-2F
+        ASSERT_LT(Duza::z(2).w_lewo(e), T < t ? t - T : T - t) << mg.a;
+        for (int K = e + 13; K < e + 45; ++K) {
+            // A threshold between T and t (they step apart), at least 2
+            // places from T on its side.
+            const Duza c = Duza::potega(K - 1) + Duza::potega(K - 12), dwa_q = Duza::potega(K - 11);
+            auto krok = [&](const Duza& x) {
+                return std::pair((x + c).w_prawo(K), (x + c).modulo(K) <= dwa_q);
+            };
+            const Duza L = (T + c).modulo(K), m2 = Duza::z(2).w_lewo(e), jednostka = Duza::potega(K);
+            const bool pewne_z_dwoma = (m2 <= L && L + m2 <= dwa_q) ||
+                                       (dwa_q + Duza::z(1) + m2 <= L && L + m2 < jednostka);
+            if (krok(T) == krok(t) || !pewne_z_dwoma) {
+                continue;
+            }
+            const CiagWielomianu z(od, najkrotszy_ciag, K - 2 * mg.F, fm);
+            if (!z.gotowy()) {
+                continue;
+            }
+            for (u64 i = 0; i < z.n; ++i) {
+                const Duza ti = wyraz_x87_dokladnie(argument_wzorcowy(od + i, u), mg.F);
+                const u64 w_gore = (ti + c).w_prawo(K).w[0] | static_cast<u64>((ti + c).w_prawo(K).w[1]) << 32;
+                const bool remis = (ti + c).modulo(K) <= dwa_q;
+                const Pas p = z.pas(i, 2);
+                const u64 G_gore = (p.gorny >> z.j) + z.premia, G_dol = (p.dolny >> z.j) + z.premia;
+                ASSERT_GE(G_gore, w_gore) << mg.a << ", term " << i << ", K = " << K;
+                ASSERT_LE(G_dol, w_gore - remis) << mg.a << ", term " << i << ", K = " << K;
+                if (G_gore == G_dol) {
+                    EXPECT_FALSE(remis) << "the run vouches for a tie at " << od + i << ", K = " << K;
+                    EXPECT_EQ(G_gore, w_gore) << "the run vouches for T's gain at " << od + i << ", K = " << K;
+                }
+            }
+            ++sprawdzone;
+            break;
+        }
+    }
+    EXPECT_GE(sprawdzone, 4);
 }
 
 // Where a run is there and where it steps aside for the x87 unit's terms:
@@ -167,7 +225,7 @@ TEST(Wielomian, PrzesuniecieMiesciSieWPasie) {
             const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(a), z.n);
             for (const Jadra* j : jadra) {
                 Mapa w;
-                j->mapuj_ciag(w, z);
+                mapuj(*j, w, z);
                 double wynik = s;
                 ASSERT_TRUE(zastosuj(w, wynik, rozloz_sume(s))) << j->nazwa << ", " << a << ", k = " << k;
                 ASSERT_EQ(bity(wynik), bity(oczekiwana)) << j->nazwa << ", " << a << ", k = " << k;
