@@ -51,7 +51,7 @@ struct Wzrost64 {
 
     explicit Wzrost64(int F2) : A(u64{3} << F2) {}
     // W(d) into w; false where it reaches 2^63.
-    bool w(u64 d, u64 dT, u64& w) const {
+    [[gnu::always_inline]] bool w(u64 d, u64 dT, u64& w) const {
         const U128 p = mnoz(d, dT);
         if (p.starsze() != 0 || p.mlodsze() >> 63 != 0) {
             return false;
@@ -123,7 +123,7 @@ public:
     // - A) but for a tiny share, and so within a term of the answer; then
     // W exactly there, and at its neighbour by one growth; or else a search
     // out from the guess.
-    Granica do_granicy(const R& Z, u64 ile) const {
+    [[gnu::always_inline]] Granica do_granicy(const R& Z, u64 ile) const {
         if (ile == 1 || Z < dT_) {
             return {1, dT_};
         }
@@ -162,7 +162,7 @@ public:
 
     // On by g.d terms, T grown by g.w, no further than the end of the next
     // level's region. False where the gain reaches 2^53.
-    bool naprzod(const Granica& g) {
+    [[gnu::always_inline]] bool naprzod(const Granica& g) {
         dT_ = dT_ + wz_.c() * g.d;
         a_ += g.d;
         // L grows by w, the levels passed go to g: one, as a rule.
@@ -189,6 +189,103 @@ public:
 
     // On by the one term here.
     bool naprzod_o_jeden() { return naprzod({1, dT_}); }
+
+    // Level after level at once (the 64-bit walk only), from a region
+    // without ties. Every region's end is g 2^K plus its bound, less h + q,
+    // so, from here, the j-th level's regions end where T has grown by
+    //   Z = j 2^K + bez_do - L0   (without ties, gain g0 + j)
+    //   Z = j 2^K + remis_do - L0 (ties, gain g0 + j)
+    // over the first d terms with W(d) > Z. Those ends do not depend on one
+    // another: each is guessed from Z alone (the root of A d^2 + b d = Z, b
+    // = dT - A, as w (1 - e + 2e^2) with w = Z / b and e = A w / b, within
+    // 5 e^3 w of it) and checked exactly with its neighbour, and the next
+    // term after each is checked to lie in a region that is not niepewne.
+    // Where a check fails, or a term lies within the margin of a level, or
+    // the guess would no longer be within a term, the walk stands at that
+    // term and goes on plateau by plateau. Each region goes to cel as a
+    // plateau. Returns the terms taken; koniec where cel took fewer than a
+    // region (the sum leaves its binade there).
+    template <class Cel>
+    u64 poziomami(Cel& cel, u64 ile, u64& plaskowyze, bool& koniec) {
+        if constexpr (!std::is_same_v<R, u64>) {
+            static_cast<void>(cel);
+            static_cast<void>(ile);
+            static_cast<void>(plaskowyze);
+            static_cast<void>(koniec);
+            return 0;
+        } else {
+            const u64 A = wz_.A, jednostka = P_.jednostka, L0 = L_;
+            const double rb = 1 / (Wz::przyblizenie(dT_) - a3_), Ad = a3_ * rb;
+            u64 przed = 0;      // terms taken, from here
+            u64 j = 0;          // levels passed
+            bool remis = false; // the region's kind
+            u64 L = L0;         // where the term at przed stands, from level g0 + j
+            while (true) {
+                const u64 Z = j * jednostka + (remis ? remis_do_ : bez_do_) - L0;
+                if (Z >> 62 != 0) {
+                    break;
+                }
+                const double w = static_cast<double>(static_cast<std::int64_t>(Z)) * rb, e = Ad * w;
+                if (e * e * e * w > 0x1p-5) {
+                    break;
+                }
+                const u64 d = static_cast<u64>(static_cast<std::int64_t>(w * (1 - e + 2 * e * e))) + 1;
+                if (d >= ile || d <= przed) {
+                    break;
+                }
+                // W(d) > Z >= W(d - 1), exactly: all below 2^63, as W(d) lies
+                // about Z.
+                const u64 Wd = d * dT_ + d * ((d - 1) * A);
+                const u64 Wp = Wd - (dT_ + 2 * A * (d - 1));
+                if (!(Wd > Z && Wp <= Z) || Wd >> 62 != 0 || g_ + j >= dwa_do_53) {
+                    break;
+                }
+                ++plaskowyze;
+                const u64 wziete = cel.plaskowyz(g_ + j, remis, d - przed);
+                if (wziete < d - przed) {
+                    przed += wziete;
+                    koniec = true;
+                    return przed;
+                }
+                przed = d;
+                // The next term, from level g0 + j: past the region's end.
+                L = L0 + Wd - j * jednostka;
+                if (L >= jednostka) {
+                    L -= jednostka;
+                    ++j;
+                    if (L >= jednostka) {
+                        break;  // past a whole level: not this way
+                    }
+                }
+                if (L >= bez_od_ && L <= bez_do_) {
+                    remis = false;
+                } else if (L >= remis_od_ && L <= remis_do_) {
+                    remis = true;
+                } else {
+                    break;  // within a margin: the extended term decides
+                }
+            }
+            if (przed == 0) {
+                return 0;
+            }
+            // The walk stands at the term after the last region taken.
+            dT_ = dT_ + wz_.c() * przed;
+            a_ += przed;
+            if (L >= jednostka) {  // (only where the loop stopped past a whole level)
+                j += L >> P_.K;
+                L = modulo_potegi(L, P_.K);
+            }
+            g_ += j;
+            L_ = L;
+            if (static_cast<int>(std::bit_width(g_)) != bity_g_) {
+                ustaw_eps();
+            }
+            if (g_ >= dwa_do_53) {
+                koniec = true;
+            }
+            return przed;
+        }
+    }
 
 private:
     // The margin and the classifier's bounds for the terms of the gain g:
@@ -261,6 +358,21 @@ u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& 
         const Polozenie p = m.polozenie();
         u64 d = 1;
         u64 wziete = 0;
+        if (p == Polozenie::bez_remisu) {
+            // Level after level at once, while the regions and the terms
+            // after them allow.
+            --plaskowyze;
+            bool koniec = false;
+            const u64 wziete = m.poziomami(cel, n, plaskowyze, koniec);
+            n -= wziete;
+            if (koniec) {
+                break;
+            }
+            if (wziete > 0) {
+                continue;
+            }
+            ++plaskowyze;
+        }
         if (p != Polozenie::niepewne) {
             // The plateau: every argument whose T stays within zapas of here.
             const bool remis = p == Polozenie::remis;
