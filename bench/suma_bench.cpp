@@ -17,6 +17,7 @@
 #include "dalej.h"
 #include "jadra/wybor.h"
 #include "plaskowyz.h"
+#include "trasa.h"
 #include "watki.h"
 #include "wielomian.h"
 #include "wyrazy.h"
@@ -247,6 +248,46 @@ void BM_marsz(benchmark::State& stan) {
         Counter(static_cast<double>(plaskowyzy), Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
+// The two integer ways side by side where the route chooses between them:
+// 2^30 terms from 1.5e9, by the blocks of each kernel set (forced: the route
+// would take the plateaus there with some sets), and by the plateaus, all on
+// every core, as the route runs them. Per term of the blocks and per level
+// of the plateaus: their ratio is what the route weighs (trasa.h).
+constexpr u64 od_wag = 1'500'000'000, ile_wag = u64{1} << 30;
+
+void BM_bloki_wyraz(benchmark::State& stan, const char* nazwa) {
+    const Jadra* wybrane = nullptr;
+    for (const Jadra* j : jadra_procesora()) {
+        if (std::string(j->nazwa) == nazwa) {
+            wybrane = j;
+        }
+    }
+    if (wybrane == nullptr) {
+        stan.SkipWithError("this processor lacks the instructions");
+        return;
+    }
+    wymus_jadra(wybrane);
+    wymus_bloki(true);
+    const double s = suma_do(od_wag);
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(dalej(s, od_wag, ile_wag, Postep{}));
+    }
+    wymus_bloki(false);
+    wymus_jadra(nullptr);
+    stan.counters["s_na_wyraz"] =
+        benchmark::Counter(static_cast<double>(ile_wag), benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+
+void BM_plaskowyze_poziom(benchmark::State& stan) {
+    const double s = suma_do(od_wag);
+    for (auto _ : stan) {
+        benchmark::DoNotOptimize(plaskowyzami(s, od_wag, ile_wag, {}));
+    }
+    stan.counters["s_na_poziom"] = benchmark::Counter(
+        poziomy(s, od_wag, ile_wag), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Each pair: {numerator, denominator, what the ratio means}.
 struct Para {
     std::string licznik, mianownik, opis;
@@ -287,12 +328,13 @@ const std::vector<std::string> w_jednostkach_P = {
     "suma/1e15",  "suma/1e18", "suma/2^64-2048", "suma/1e13+0.5", "suma/1e15+0.25",
 };
 
-// "BM_suma/1e8/iterations:3" -> "suma/1e8"
+// "BM_suma/1e8/iterations:3" -> "suma/1e8", "BM_x/y/real_time" -> "x/y"
 std::string nazwa(std::string pelna) {
     if (pelna.rfind("BM_", 0) == 0) {
         pelna.erase(0, 3);
     }
-    return pelna.substr(0, pelna.find("/iterations:"));
+    pelna = pelna.substr(0, pelna.find("/iterations:"));
+    return pelna.substr(0, pelna.find("/real_time"));
 }
 
 // The console table, then the ratio of each pair. With --benchmark_repetitions
@@ -334,8 +376,19 @@ public:
                 std::printf("progress reports cost at most %.4f%% of %s\n", 100 * udzial, nazwa_sumy);
             }
         }
-        for (const auto& [co, sekundy] : liczniki_) {
-            std::printf("%-28s = %6.2f ns  (one core, from 3e9 over 2^35 terms)\n", co.c_str(), sekundy * 1e9);
+        if (const auto m = liczniki_.find("marsz poziom"); m != liczniki_.end()) {
+            std::printf("the walk alone: %.2f ns a level, %.2f ns a plateau (one core, from 3e9 over 2^35 terms)\n",
+                        m->second * 1e9, liczniki_["marsz plaskowyz"] * 1e9);
+        }
+        // What the route weighs: block terms in the time of one level.
+        if (const auto p = liczniki_.find("plaskowyze_poziom poziom"); p != liczniki_.end()) {
+            for (const auto& [co, sekundy] : liczniki_) {
+                if (co.rfind("bloki_wyraz/", 0) == 0) {
+                    std::printf("%-28s = %6.3f ns a term; %6.1f terms in the time of a level of the plateaus "
+                                "(%.2f ns; from 1.5e9, all cores)\n",
+                                co.c_str(), sekundy * 1e9, p->second / sekundy, p->second * 1e9);
+                }
+            }
         }
         if (const auto P = czasy_.find("petla/1e8"); P != czasy_.end()) {
             for (const std::string& n : w_jednostkach_P) {
@@ -408,6 +461,11 @@ BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(BM_suma_z_postepem, 1e9, 1e9L)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_jeden_raport)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_marsz)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_bloki_wyraz, avx512, "avx512")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_bloki_wyraz, avx2, "avx2")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_bloki_wyraz, sse2, "sse2")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_bloki_wyraz, skalarne, "skalarne")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_plaskowyze_poziom)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -9,10 +9,12 @@
 
 namespace {
 
-// Plain steps that take as long as one plateau, as measured with the blocks
-// judged binade by binade: 3 and 4 about alike, 2 and 8 slower, 6 much
-// slower for fractional counts. Time only.
-constexpr double krokow_na_plaskowyz = 4;
+// Plain extended steps in the time the plateaus take for one level of the
+// sum's binades: where there are no kernels to compare with, or past the
+// blocks' limit. The walk's level on all cores against the x87 unit's step
+// on one, as the benchmark measured them; with the model's steps (slower by
+// a third or so) the plateaus would start a little earlier. Time only.
+constexpr double krokow_na_poziom = 2;
 // Fractional arguments below this take the plain steps: the series starts
 // from 0, which the blocks cannot take apart without whole terms, and such
 // short stretches are quick anyway. Time only.
@@ -75,10 +77,10 @@ double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u) {
 
 Trasa trasa(double s, u64 a, u64 n, const Ulamek& u, const Jadra* jadra) {
     Trasa t;
-    const double przyspieszenie = jadra == nullptr ? 1.0 : jadra->przyspieszenie;
-    const double wyrazow = krokow_na_plaskowyz * przyspieszenie;
-    const auto waga_kroku = static_cast<u64>(std::llround(przyspieszenie));
-    const auto waga_plaskowyzu = static_cast<u64>(std::llround(wyrazow));
+    // Progress units: terms of the blocks, or plain steps without kernels.
+    const double wyrazow = jadra == nullptr ? krokow_na_poziom : jadra->wyrazow_na_poziom;
+    const auto waga_kroku = static_cast<u64>(std::llround(jadra == nullptr ? 1.0 : jadra->przyspieszenie));
+    const auto waga_plaskowyzu = static_cast<u64>(std::max<long long>(1, std::llround(wyrazow)));
     u64 zrobione = 0;  // terms routed so far, from a
     auto wez = [&](Sposob sposob, u64 ile, u64 waga, u64 budzet) {
         ile = std::min(ile, n - zrobione);
@@ -109,7 +111,7 @@ Trasa trasa(double s, u64 a, u64 n, const Ulamek& u, const Jadra* jadra) {
     // they pay; the plateaus; plain steps for whatever lies past them.
     const u64 ostatni_p = ostatni_plaskowyzow(u);
     if (zrobione < n && ostatni_p >= a + zrobione) {
-        const u64 przed = przed_plaskowyzami(s, a, n, krokow_na_plaskowyz, u);
+        const u64 przed = przed_plaskowyzami(s, a, n, krokow_na_poziom, u);
         kroki(przed > zrobione ? przed - zrobione : 0);
         const u64 ile = std::min(n - zrobione, do_argumentu(ostatni_p));
         const double ile_plaskowyzow = std::min(1e15, plaskowyzow(s, a, zrobione, zrobione + ile, u));

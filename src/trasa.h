@@ -50,15 +50,16 @@ struct Trasa {
 //   4. the plateaus, up to their own limit (ostatni_plaskowyzow);
 //   5. plain steps for the rest.
 // A term of the blocks weighs 1 in the progress; a plain step and a plateau
-// as much as they cost in terms of the blocks.
+// as much as they cost in terms of the blocks (jadra.h).
 Trasa trasa(double s, u64 a, u64 n, const Ulamek& u, const Jadra* jadra);
 
 // How many of the terms at a .. a + n - 1 come before the plateaus pay
-// against a way that takes `wyrazow` terms in the time of one plateau.
-// Judged binade by binade of the sum (from the exact sums, which the rounded
-// ones follow closely enough for this): within the binade of last place 2^k
-// the plateaus number about the term's growth over it divided by 2^k, so
-// they pay where 2^k >= wyrazow * (the term's mean growth over the binade).
+// against a way that takes `wyrazow` terms in the time the plateaus take
+// for one level. Judged binade by binade of the sum (from the exact sums,
+// which the rounded ones follow closely enough for this): within the binade
+// of last place 2^k the levels number about the term's growth over it
+// divided by 2^k, so the plateaus pay where 2^k >= wyrazow * (the term's mean
+// growth over the binade): where a level spans at least wyrazow terms.
 // That mean grows about 1.26 times a binade while 2^k doubles: once the
 // plateaus pay they pay in every later binade, and where they start does not
 // depend on where the series ends.

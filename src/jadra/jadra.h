@@ -16,10 +16,16 @@
 
 struct Jadra {
     const char* nazwa;
-    // About how many times as fast as the plain extended steps a long series
-    // goes with these kernels on two cores (as the benchmark measured it):
-    // where the plateaus start to pay (trasa.h).
+    // What the route weighs (trasa.h), as the benchmark measured it on one
+    // machine, all cores each. Terms of the blocks in the time of one plain
+    // extended step (the x87 unit's, on one core): a plain step's weight in
+    // the progress reports, nothing more.
     double przyspieszenie;
+    // Terms of the blocks in the time the plateaus take for one level of the
+    // sum's binades: both are integer work, so this holds across machines
+    // far better than a comparison with the x87 unit would. Where the
+    // plateaus start to pay.
+    double wyrazow_na_poziom;
     // Whether this processor has the instructions.
     bool (*dostepne)();
     // The kernels themselves, for runs and buffers within the kernels'
