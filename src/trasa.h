@@ -72,6 +72,6 @@ u64 przed_plaskowyzami(double s, u64 a, u64 n, double wyrazow, const Ulamek& u =
 double plaskowyzow(double s, u64 a0, u64 od, u64 n, const Ulamek& u = {});
 
 // For tests: with true, the blocks take every term they can, past where the
-// plateaus would pay, so that tests reach them through dalej (szybka.h) far
+// plateaus would pay, so that tests reach them through dalej (dalej.h) far
 // up. Not to be called while a series is being summed.
 void wymus_bloki(bool tak);

@@ -7,16 +7,15 @@
 
 namespace {
 
-#pragma GCC push_options
-#pragma GCC target("avx512f")
 namespace avx512 {
 #define SUMA_PASY 8
 #define SUMA_PRZESUNIECIE_WEKTOROWE 1
+#define SUMA_ZESTAW "avx512f"
 #include "jadro_wektorowe.inc"
 #undef SUMA_PASY
 #undef SUMA_PRZESUNIECIE_WEKTOROWE
+#undef SUMA_ZESTAW
 } // namespace avx512
-#pragma GCC pop_options
 
 bool jest() {
     __builtin_cpu_init();

@@ -7,16 +7,15 @@
 
 namespace {
 
-#pragma GCC push_options
-#pragma GCC target("sse2")
 namespace sse2 {
 #define SUMA_PASY 2
 #define SUMA_PRZESUNIECIE_WEKTOROWE 0
+#define SUMA_ZESTAW "sse2"
 #include "jadro_wektorowe.inc"
 #undef SUMA_PASY
 #undef SUMA_PRZESUNIECIE_WEKTOROWE
+#undef SUMA_ZESTAW
 } // namespace sse2
-#pragma GCC pop_options
 
 bool jest() {
     __builtin_cpu_init();

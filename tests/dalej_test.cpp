@@ -65,7 +65,7 @@ struct TylkoBloki {
 // count takes beyond those its route plans are counted here. About one piece
 // of 64 where the sum passes a binade's edge among the blocks, and a step or
 // two where it does among the plateaus: a few thousand for any count.
-TEST(SzybkaKrokiZwykle, TylkoTamGdzieTrzeba) {
+TEST(DalejKrokiZwykle, TylkoTamGdzieTrzeba) {
     const long double liczby[] = {1e10L, 18446744073709549568.0L, 1e13L + 0.5L, 4503599627370495.5L};
     for (std::size_t i = 0; i < std::size(liczby); ++i) {
         const long double x = liczby[i];
@@ -85,7 +85,7 @@ TEST(SzybkaKrokiZwykle, TylkoTamGdzieTrzeba) {
 }
 
 // The partial sums that the reference pass recorded.
-class Szybka : public ::testing::Test {
+class Dalej : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::ifstream f(SUMA_WZORZEC);
@@ -123,11 +123,11 @@ protected:
     static std::map<u64, double> wzorzec_;
 };
 
-std::map<u64, double> Szybka::wzorzec_;
+std::map<u64, double> Dalej::wzorzec_;
 
 // Each window by the route the program takes for it: from 2.7e9 or so on the
 // plateaus.
-TEST_F(Szybka, KazdaLiczbaWokolZmian) {
+TEST_F(Dalej, KazdaLiczbaWokolZmian) {
     const std::vector<punkty::Miejsce> miejsca = punkty::miejsca();
     ASSERT_GE(miejsca.size(), 60u);
     for (const punkty::Miejsce& m : miejsca) {
@@ -138,7 +138,7 @@ TEST_F(Szybka, KazdaLiczbaWokolZmian) {
 // A sample of the same: three counts at each place. Cheap enough for builds
 // that run under an emulator (64-bit Arm), where this and the tables are
 // what says the fast evaluation gives the x87 unit's bits.
-TEST_F(Szybka, ProbkaMiejsc) {
+TEST_F(Dalej, ProbkaMiejsc) {
     for (const punkty::Miejsce& m : punkty::miejsca()) {
         const u64 start = m.poczatek();
         for (u64 d : {m.srodek - 1, m.srodek, m.srodek + 1}) {
@@ -151,7 +151,7 @@ TEST_F(Szybka, ProbkaMiejsc) {
 // The changes of form, and a crossing in each form, with each set of kernels,
 // by the blocks alone: past the plateaus' start only this reaches the forms
 // of quarters and of the x87 unit's terms for whole arguments.
-TEST_F(Szybka, KazdeJadroWokolZmianFormy) {
+TEST_F(Dalej, KazdeJadroWokolZmianFormy) {
     std::vector<punkty::Miejsce> miejsca;
     for (const punkty::Miejsce& m : punkty::miejsca()) {
         if (m.srodek > 2'000'000'000) {
@@ -171,7 +171,7 @@ TEST_F(Szybka, KazdeJadroWokolZmianFormy) {
 // The same sample on one core and on several, whatever this machine has: the
 // blocks and the plateaus' bulk take their parallel ways only with two cores
 // or more, and their plain ways with one.
-TEST_F(Szybka, JedenRdzenIWiele) {
+TEST_F(Dalej, JedenRdzenIWiele) {
     const std::vector<punkty::Miejsce> miejsca = punkty::miejsca();
     for (unsigned rdzenie : {1u, 2u, 3u}) {
         SCOPED_TRACE(rdzenie);
@@ -190,7 +190,7 @@ TEST_F(Szybka, JedenRdzenIWiele) {
 
 // Random whole counts in full. Under Wine, where each takes ten seconds or so,
 // every other one.
-TEST_F(Szybka, LosoweCalkowiteLiczby) {
+TEST_F(Dalej, LosoweCalkowiteLiczby) {
     const std::vector<u64> liczby = punkty::losowe();
     for (std::size_t i = 0; i < liczby.size(); ++i) {
 #ifdef _WIN32
@@ -206,7 +206,7 @@ TEST_F(Szybka, LosoweCalkowiteLiczby) {
 // closed form), or just below the top of their binade, so that the sum passes
 // into the next one: by the plateaus, as the program takes them, and by the
 // blocks, forced, with each set of kernels.
-TEST(SzybkaDalekoZa2Do32, ZgadzaSieZPetlaZwykla) {
+TEST(DalejDalekoZa2Do32, ZgadzaSieZPetlaZwykla) {
     struct Przypadek {
         u64 a;
         std::vector<Sposob> bloki_wymuszone;
@@ -256,7 +256,7 @@ TEST(SzybkaDalekoZa2Do32, ZgadzaSieZPetlaZwykla) {
 }
 
 #ifdef SUMA_WYROCZNIA
-TEST(SzybkaDalekoZa2Do32, ZgadzaSieZWyrocznia) {
+TEST(DalejDalekoZa2Do32, ZgadzaSieZWyrocznia) {
     for (u64 a : {dwa_do_32 - 3000, u64{30'000'000'000}, u64{1} << 45}) {
         const u64 n = 20000;
         const double s = suma_do(a);
@@ -273,7 +273,7 @@ TEST(SzybkaDalekoZa2Do32, ZgadzaSieZWyrocznia) {
 // From partial sums no series of whole counts passes through: just below the
 // top of a binade in every binade, with odd and even m, at every term size,
 // and from sums the integers cannot carry.
-TEST(SzybkaOdDowolnejSumy, ZgadzaSieZPetlaZwykla) {
+TEST(DalejOdDowolnejSumy, ZgadzaSieZPetlaZwykla) {
     std::mt19937_64 los(7);
     for (int k = 0; k <= 60; ++k) {
         for (int i = 0; i < 4; ++i) {
@@ -298,7 +298,7 @@ TEST(SzybkaOdDowolnejSumy, ZgadzaSieZPetlaZwykla) {
 // double from 1e8 on has at most 26; only below 2 does it have 52, and a long
 // double can have more), a fraction just above 0 and just below 1, counts
 // whose first terms take the plain steps, and the 10^9 terms of 1e9 + 0.5.
-TEST(SzybkaUlamkowe, ZgadzaSieZPetlaZwykla) {
+TEST(DalejUlamkowe, ZgadzaSieZPetlaZwykla) {
     struct Przypadek {
         long double x;
         bool dlugi;  // 10^8 plain steps and more: too slow under an emulator
@@ -322,7 +322,7 @@ TEST(SzybkaUlamkowe, ZgadzaSieZPetlaZwykla) {
 #ifdef _WIN32
         if (p.dlugi) {
             continue;  // natively only: under Wine the plain steps alone take minutes
-            // (26 bits of fraction there: SzybkaUlamkowe.Daleko and the margin's windows)
+            // (26 bits of fraction there: DalejUlamkowe.Daleko and the margin's windows)
         }
 #endif
         const auto n = static_cast<u64>(p.x);
@@ -334,7 +334,7 @@ TEST(SzybkaUlamkowe, ZgadzaSieZPetlaZwykla) {
 // from just below the top of their binade: across 2^51 with their half,
 // across a change of the terms' scale, and 26 bits at 1.2e8; by the route the
 // program takes, and by the blocks, forced, with each set of kernels.
-TEST(SzybkaUlamkowe, DalekoZgadzaSieZPetlaZwykla) {
+TEST(DalejUlamkowe, DalekoZgadzaSieZPetlaZwykla) {
     struct Przypadek {
         u64 a;
         Ulamek u;
@@ -370,7 +370,7 @@ TEST(SzybkaUlamkowe, DalekoZgadzaSieZPetlaZwykla) {
 }
 
 #ifdef SUMA_WYROCZNIA
-TEST(SzybkaUlamkowe, ZgadzaSieZWyrocznia) {
+TEST(DalejUlamkowe, ZgadzaSieZWyrocznia) {
     for (const Ulamek& u : {Ulamek{1, 1}, Ulamek{0x2345678, 26}}) {
         for (u64 a : {u64{50'000'000}, u64{1} << 45}) {
             const u64 n = 20000;
@@ -384,7 +384,7 @@ TEST(SzybkaUlamkowe, ZgadzaSieZWyrocznia) {
 
 // Progress goes up to the whole and changes no bit, on one thread and on all,
 // with whole terms, past 2^32 and fractional ones.
-TEST(SzybkaPostep, RosnieDoCalosciINieZmieniaWyniku) {
+TEST(DalejPostep, RosnieDoCalosciINieZmieniaWyniku) {
     const double za_2do32 = suma_do(dwa_do_32 + 1);
     struct Przypadek {
         double s;
