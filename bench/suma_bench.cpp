@@ -325,7 +325,7 @@ const std::vector<Para> pary = {
 // in the same process: what a user waits for any count.
 const std::vector<std::string> w_jednostkach_P = {
     "suma/4.2e9", "suma/1e10", "suma/1e11",     "suma/1e12",     "suma/1e13",
-    "suma/1e15",  "suma/1e18", "suma/2^64-2048", "suma/1e13+0.5", "suma/1e15+0.25",
+    "suma/1e15",  "suma/1e18", "suma/2^64-2048", "suma/1e13+0.5", "suma/1e15+0.25", "suma/4503599627370495.5",
 };
 
 // "BM_suma/1e8/iterations:3" -> "suma/1e8", "BM_x/y/real_time" -> "x/y"
@@ -438,6 +438,8 @@ BENCHMARK_CAPTURE(BM_suma, 1e18, 1e18L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 2^64-2048, 18446744073709549568.0L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e13+0.5, 1e13L + 0.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e15+0.25, 1e15L + 0.25L)->Unit(benchmark::kMillisecond);
+// The slowest count found, in whole-process runs: 2^52 - 0.5.
+BENCHMARK_CAPTURE(BM_suma, 4503599627370495.5, 4503599627370495.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_petla_od, 1e11, 100'000'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_dalej_od, 1e11, 100'000'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_petla_od, 1e12, 1'000'000'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -11,10 +11,10 @@ namespace {
 
 // Plain extended steps in the time the plateaus take for one level of the
 // sum's binades: where there are no kernels to compare with, or past the
-// blocks' limit. The walk's level on all cores against the x87 unit's step
-// on one, as the benchmark measured them; with the model's steps (slower by
-// a third or so) the plateaus would start a little earlier. Time only.
-constexpr double krokow_na_poziom = 2;
+// blocks' limit. A level took 4.2 ns on all of 2 cores, a plain step 6.3 ns
+// where the x87 unit is slow and about 3 ns where it is quick, and the
+// model's steps a third more: about one, whichever. Time only.
+constexpr double krokow_na_poziom = 1;
 // Fractional arguments below this take the plain steps: the series starts
 // from 0, which the blocks cannot take apart without whole terms, and such
 // short stretches are quick anyway. Time only.

@@ -342,7 +342,7 @@ TEST(DalejUlamkowe, DalekoZgadzaSieZPetlaZwykla) {
     };
     const Przypadek przypadki[] = {
         {(u64{1} << 51) - 500'000, {1, 1}, plaskowyze},
-        {nastepna_forma(1'000'000'000, {1, 2}) - 400'000, {1, 2}, bloki},
+        {nastepna_forma(500'000'000, {1, 2}) - 400'000, {1, 2}, bloki},
         {(u64{1} << 40) + 3, {3, 2}, plaskowyze},
         {123'456'000, {static_cast<u64>(0.123 * (1 << 26)), 26}, bloki},
         {77'777'777, {(u64{1} << 26) - 1, 26}, bloki},

@@ -78,7 +78,7 @@ TEST(Trasa, KazdySzeregKazdeJadra) {
          {u64{1} << 39, 40}, {kroki}, {kroki}},
         {"far up, from the series' own sum", suma_do(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {},
          {plaskowyze}, {plaskowyze}},
-        {"from a sum the plateaus do not pay against", 0, 1'000'000'000'000, 50'000, {}, {bloki}, {kroki}},
+        {"from a sum the plateaus do not pay against", 0, 1'000'000'000'000, 10'000, {}, {bloki}, {kroki}},
         {"past the blocks' limit", suma_do(dwa_do_62 - 1000, 0), dwa_do_62 - 1000, 5000, {}, {plaskowyze},
          {plaskowyze}},
     };
@@ -89,7 +89,7 @@ TEST(Trasa, KazdySzeregKazdeJadra) {
             SCOPED_TRACE(std::string(j == nullptr ? "no kernels" : j->nazwa) + ": " + p.co);
             const Trasa t = trasa(p.s, p.a, p.n, p.u, j);
             sprawdz_calosc(t, p.a, p.n);
-            // The scalar kernels are slow enough that the plateaus pay from 1e9 on.
+            // The scalar kernels are slow enough that the plateaus pay from 3.4e8 on.
             const bool wektorowe = j != nullptr && std::string(j->nazwa) != "skalarne";
             if (j == nullptr) {
                 EXPECT_EQ(sposoby(t), p.bez_jader) << opis(t);
@@ -124,8 +124,8 @@ TEST(Trasa, PlaskowyzeZaczynajaSieTamSamoDlaKazdejLiczby) {
         double od, do_;
     };
     const Zakres zakresy[] = {
-        {"avx512", 2e9, 4e9}, {"avx2", 1.5e9, 4e9}, {"sse2", 1e9, 3e9}, {"neon", 1e9, 3e9},
-        {"skalarne", 4e8, 1.5e9}};
+        {"avx512", 8e8, 1.5e9}, {"avx2", 8e8, 1.5e9}, {"sse2", 5e8, 1e9}, {"neon", 5e8, 1e9},
+        {"skalarne", 2.5e8, 5e8}};
     std::vector<const Jadra*> zestawy = jadra_procesora();
     zestawy.push_back(nullptr);
     u64 wczesniej = ~u64{0};

@@ -24,6 +24,6 @@ bool jest() {
 
 } // namespace
 
-const Jadra jadra_avx2 = {"avx2", 38, 22, jest, avx2::mapuj_ciag, avx2::mapuj_bufor};
+const Jadra jadra_avx2 = {"avx2", 38, 25, jest, avx2::mapuj_ciag, avx2::mapuj_bufor};
 
 #endif

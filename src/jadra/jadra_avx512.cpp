@@ -24,6 +24,6 @@ bool jest() {
 
 } // namespace
 
-const Jadra jadra_avx512 = {"avx512", 58, 29, jest, avx512::mapuj_ciag, avx512::mapuj_bufor};
+const Jadra jadra_avx512 = {"avx512", 58, 36, jest, avx512::mapuj_ciag, avx512::mapuj_bufor};
 
 #endif

@@ -24,6 +24,6 @@ bool zawsze() {
 
 // Not timed on Arm hardware, which this project's machines are not: taken
 // to go as SSE2's two lanes do on x86-64.
-const Jadra jadra_neon = {"neon", 21, 12, zawsze, neon::mapuj_ciag, neon::mapuj_bufor};
+const Jadra jadra_neon = {"neon", 21, 14, zawsze, neon::mapuj_ciag, neon::mapuj_bufor};
 
 #endif

@@ -15,4 +15,4 @@ void mapuj_ciag(Mapa& w, const Ciag& z) {
 
 } // namespace
 
-const Jadra jadra_skalarne = {"skalarne", 4.8, 3.5, zawsze, mapuj_ciag, bufor_skalarnie};
+const Jadra jadra_skalarne = {"skalarne", 4.8, 3.3, zawsze, mapuj_ciag, bufor_skalarnie};

@@ -24,6 +24,6 @@ bool jest() {
 
 } // namespace
 
-const Jadra jadra_sse2 = {"sse2", 21, 12, jest, sse2::mapuj_ciag, sse2::mapuj_bufor};
+const Jadra jadra_sse2 = {"sse2", 21, 14, jest, sse2::mapuj_ciag, sse2::mapuj_bufor};
 
 #endif
