@@ -97,20 +97,25 @@ void BM_suma(benchmark::State& stan, long double x) {
     }
 }
 
-// suma with the kernels of one instruction set, whether or not the processor's
-// own choice would take them.
-void BM_suma_jadra(benchmark::State& stan, long double x, const char* nazwa) {
-    const Jadra* wybrane = nullptr;
+// The kernels of one instruction set, forced, whether or not the processor's
+// own choice would take them; false (the benchmark skipped) where it lacks
+// the instructions.
+bool wymus_jadra_o_nazwie(benchmark::State& stan, const char* nazwa) {
     for (const Jadra* j : jadra_procesora()) {
         if (std::string(j->nazwa) == nazwa) {
-            wybrane = j;
+            wymus_jadra(j);
+            return true;
         }
     }
-    if (wybrane == nullptr) {
-        stan.SkipWithError("this processor lacks the instructions");
+    stan.SkipWithError("this processor lacks the instructions");
+    return false;
+}
+
+// suma with the kernels of one instruction set.
+void BM_suma_jadra(benchmark::State& stan, long double x, const char* nazwa) {
+    if (!wymus_jadra_o_nazwie(stan, nazwa)) {
         return;
     }
-    wymus_jadra(wybrane);
     for (auto _ : stan) {
         benchmark::DoNotOptimize(suma(x));
     }
@@ -256,17 +261,9 @@ void BM_marsz(benchmark::State& stan) {
 constexpr u64 od_wag = 1'500'000'000, ile_wag = u64{1} << 30;
 
 void BM_bloki_wyraz(benchmark::State& stan, const char* nazwa) {
-    const Jadra* wybrane = nullptr;
-    for (const Jadra* j : jadra_procesora()) {
-        if (std::string(j->nazwa) == nazwa) {
-            wybrane = j;
-        }
-    }
-    if (wybrane == nullptr) {
-        stan.SkipWithError("this processor lacks the instructions");
+    if (!wymus_jadra_o_nazwie(stan, nazwa)) {
         return;
     }
-    wymus_jadra(wybrane);
     wymus_bloki(true);
     const double s = suma_do(od_wag);
     for (auto _ : stan) {

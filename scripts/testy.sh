@@ -88,6 +88,27 @@ etap_clang() {
     ctest --test-dir build-clang -j "$rdzenie" --output-on-failure --no-tests=error
 }
 
+# A cross build and its tests: building lists them, under the build's
+# emulator.
+krzyzowo() {
+    local katalog=$1 lancuch=$2
+    shift 2
+    cmake -S . -B "$katalog" --toolchain "$lancuch" -DCMAKE_BUILD_TYPE=Release \
+        -DSUMA_REQUIRE_TESTS=ON -DSUMA_WZORZEC="$wzorzec" "$@" >/dev/null
+    cmake --build "$katalog" -j "$rdzenie"
+    ctest --test-dir "$katalog" -j "$rdzenie" --output-on-failure --no-tests=error
+}
+
+# The native dialogue table against another build's program, run by its
+# emulator: the cases named after it.
+dialog_przeciw() {
+    local program=$1 zmienna=$2 cel=$3 prefiks=$4
+    echo "the native dialogue table against $program"
+    natywna_konfiguracja -D"$zmienna=$PWD/$program"
+    cmake --build build -j "$rdzenie" --target "$cel"
+    ctest --test-dir build -j "$rdzenie" --output-on-failure --no-tests=error -R "^$prefiks\."
+}
+
 # The Windows tests always run, under Wine; when they cannot, this fails and
 # says why in one line.
 wine_nie_moze() {
@@ -123,16 +144,8 @@ etap_windows() {
     sesja_wine=$(mktemp)
     { tail --pid=$$ -f /dev/null & echo $! >"$sesja_wine"; wait; } 2>/dev/null | wine cmd /c PAUSE >/dev/null 2>&1 &
 
-    # Building lists the tests, under Wine.
-    cmake -S . -B build-win --toolchain cmake/i686-w64-mingw32.cmake -DCMAKE_BUILD_TYPE=Release \
-        -DSUMA_REQUIRE_TESTS=ON -DSUMA_WINE=ON -DSUMA_WZORZEC="$wzorzec" >/dev/null
-    cmake --build build-win -j "$rdzenie"
-    ctest --test-dir build-win -j "$rdzenie" --output-on-failure --no-tests=error
-
-    echo "the native dialogue table against build-win/suma.exe"
-    natywna_konfiguracja -DSUMA_WINDOWS_EXE="$PWD/build-win/suma.exe"
-    cmake --build build -j "$rdzenie" --target main_test_wine
-    ctest --test-dir build -j "$rdzenie" --output-on-failure --no-tests=error -R '^Wine\.'
+    krzyzowo build-win cmake/i686-w64-mingw32.cmake -DSUMA_WINE=ON
+    dialog_przeciw build-win/suma.exe SUMA_WINDOWS_EXE main_test_wine Wine
     kill "$(cat "$sesja_wine")" && rm -f "$sesja_wine"
 }
 
@@ -143,16 +156,8 @@ etap_arm() {
         nie_moze "the Arm tests cannot run: no g++-aarch64-linux-gnu (the set-up: sudo bash scripts/przygotuj.sh)"
     wzorzec_natywny
 
-    # Building lists the tests, under qemu-aarch64.
-    cmake -S . -B build-arm --toolchain cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release \
-        -DSUMA_REQUIRE_TESTS=ON -DSUMA_BENCH=OFF -DSUMA_WZORZEC="$wzorzec" >/dev/null
-    cmake --build build-arm -j "$rdzenie"
-    ctest --test-dir build-arm -j "$rdzenie" --output-on-failure --no-tests=error
-
-    echo "the native dialogue table against build-arm/suma"
-    natywna_konfiguracja -DSUMA_ARM_EXE="$PWD/build-arm/suma"
-    cmake --build build -j "$rdzenie" --target main_test_arm
-    ctest --test-dir build -j "$rdzenie" --output-on-failure --no-tests=error -R '^Arm\.'
+    krzyzowo build-arm cmake/aarch64-linux-gnu.cmake -DSUMA_BENCH=OFF
+    dialog_przeciw build-arm/suma SUMA_ARM_EXE main_test_arm Arm
 }
 
 declare -A opis=(
