@@ -144,19 +144,26 @@ class SlowoX87 : public ::testing::TestWithParam<unsigned> {};
 TEST_P(SlowoX87, NieZmieniaWyniku) {
     const unsigned pierwotne = slowo_x87();
     const unsigned slowo = GetParam();
+    // Under the caller's word only the series runs: nothing else of the
+    // test's own computes, or moves doubles through the unit, meanwhile.
+    std::vector<long double> liczby;
+    for (const Oczekiwana& o : oczekiwane) {
+        liczby.push_back(o.liczba);
+    }
+    for (std::size_t i = 0; i < std::size(dalekie); ++i) {
+        if (w_calosci(i)) {
+            liczby.push_back(dalekie[i].liczba);
+        }
+    }
+    std::vector<double> wyniki(liczby.size());
+    std::vector<unsigned> slowa_po(liczby.size());
     ustaw_slowo_x87(slowo);
     // The unit does round so now (1/3 is no longer 1/3 to 64 bits).
     volatile long double trzy = 3;
     const long double trzecia = 1 / trzy;
-    std::vector<double> wyniki;
-    std::vector<unsigned> slowa_po;
-    for (const Oczekiwana& o : oczekiwane) {
-        wyniki.push_back(suma(o.liczba));
-        slowa_po.push_back(slowo_x87());
-    }
-    for (std::size_t i = 0; i < std::size(dalekie); ++i) {
-        wyniki.push_back(w_calosci(i) ? suma(dalekie[i].liczba) : dalekie[i].suma);
-        slowa_po.push_back(slowo_x87());
+    for (std::size_t i = 0; i < liczby.size(); ++i) {
+        wyniki[i] = suma(liczby[i]);
+        slowa_po[i] = slowo_x87();
     }
     ustaw_slowo_x87(pierwotne);
     EXPECT_NE(trzecia, 1 / trzy) << "the control word did not take";
@@ -164,8 +171,10 @@ TEST_P(SlowoX87, NieZmieniaWyniku) {
     for (const Oczekiwana& o : oczekiwane) {
         EXPECT_EQ(bity(wyniki[i++]), bity(o.suma)) << "x = " << opis(o.liczba);
     }
-    for (const Daleka& d : dalekie) {
-        EXPECT_EQ(bity(wyniki[i++]), bity(d.suma)) << "x = " << opis(d.liczba);
+    for (std::size_t d = 0; d < std::size(dalekie); ++d) {
+        if (w_calosci(d)) {
+            EXPECT_EQ(bity(wyniki[i++]), bity(dalekie[d].suma)) << "x = " << opis(dalekie[d].liczba);
+        }
     }
     EXPECT_EQ(slowa_po, std::vector<unsigned>(slowa_po.size(), slowo)) << "the caller's word is not back";
 }

@@ -68,25 +68,31 @@ TEST(Watki, WymuszoneRdzenie) {
 }
 
 // An exception from a task, on any thread, or from the report comes out of
-// rownolegle once every thread is done, and no further task starts.
+// rownolegle once every thread is done, and tasks stop being handed out
+// once it reaches rownolegle: of the 995 left, only those the other threads
+// take while it unwinds (a few, each task taking 2 ms) start after it.
 TEST(Watki, WyjatekWychodziPoZakonczeniuWatkow) {
-    wymus_rdzenie(3);
+    const unsigned watkow = 3;
+    wymus_rdzenie(watkow);
     for (bool z_raportu : {false, true}) {
-        std::atomic<int> zaczete{0};
+        std::atomic<bool> rzucony{false};
+        std::atomic<int> po_wyjatku{0};
         bool zlapany = false;
         try {
             rownolegle(
                 1000,
                 [&](std::size_t i) -> std::uint64_t {
-                    ++zaczete;
+                    po_wyjatku += rzucony.load() ? 1 : 0;
                     if (!z_raportu && i == 5) {
+                        rzucony = true;
                         throw 5;
                     }
-                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
                     return 1;
                 },
                 [&](std::uint64_t zrobione) {
                     if (z_raportu && zrobione >= 5) {
+                        rzucony = true;
                         throw 5;
                     }
                 });
@@ -94,7 +100,7 @@ TEST(Watki, WyjatekWychodziPoZakonczeniuWatkow) {
             zlapany = true;
         }
         EXPECT_TRUE(zlapany) << z_raportu;
-        EXPECT_LT(zaczete.load(), 1000) << z_raportu;
+        EXPECT_LT(po_wyjatku.load(), 200) << z_raportu;
     }
     wymus_rdzenie(0);
 }
