@@ -32,8 +32,8 @@ Stale stale(int k, int f, int b) {
         // Where 2^(k-12) is below the terms' own last place (j < 12) q rounds
         // nothing: Progi has it 0 there.
         const Progi<u64> p(c.j);
-        c.w_gore = p.gorny(0);
-        c.w_dol = p.dolny(0);
+        c.w_gore = p.w_gore(0);
+        c.w_dol = p.w_dol(0);
     }
     if (b > 0) {
         c.premia = u64{1} << (b - c.j);

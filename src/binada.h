@@ -40,11 +40,11 @@
 // the plateaus' K).
 //
 // Terms that are multiples of a power of two need not be held whole. Write
-// t = 2^f * (v + B) + r with 0 <= r < 2^f, and j = k - f. Where 2^(k-12) is a
-// multiple of 2^f (j >= 12), or f = 0, h + q and h - q are multiples of 2^f,
-// so
-//   gain up   = (v + (h + q)) >> j + B / 2^j
-//   gain down = (v + (h - q - 1) + [r != 0]) >> j + B / 2^j
+// t = 2^f * (v + 2^b) + r with 0 <= r < 2^f (an offset 2^b, or none), and
+// j = k - f. Where 2^(k-12) is a multiple of 2^f (j >= 12), or f = 0, h + q
+// and h - q are multiples of 2^f, so
+//   gain up   = (v + (h + q)) >> j + 2^b / 2^j
+//   gain down = (v + (h - q - 1) + [r != 0]) >> j + 2^b / 2^j
 // with h and q at the scale 2^f. A kernel thus needs v, r != 0 and these few
 // constants, never t itself, which may be far wider than 64 bits.
 //
@@ -67,6 +67,36 @@ enum class Polozenie {
     niepewne,    // some may differ: take the extended term
 };
 
+// The regions of a level where every term within the margin e of T steps
+// alike (binada.h's classifier, below), as bounds on L; a region whose lower
+// bound lies above its upper one is empty.
+template <class N>
+struct Obszary {
+    N remis_od, remis_do;  // every such term ties
+    N bez_od, bez_do;      // none does
+
+    // Which region L lies in, or niepewne.
+    Polozenie polozenie(const N& L) const {
+        if (L >= remis_od && L <= remis_do) {
+            return Polozenie::remis;
+        }
+        if (L >= bez_od && L <= bez_do) {
+            return Polozenie::bez_remisu;
+        }
+        return Polozenie::niepewne;
+    }
+
+    // How far T may grow from where it stands (L, in the region p that is not
+    // niepewne) with every term within the margin still in that region.
+    N zapas(const N& L, Polozenie p) const { return (p == Polozenie::remis ? remis_do : bez_do) - L; }
+};
+
+// The width of N in bits (u64, U128, U192).
+template <class N>
+inline constexpr int bitow_typu = N::bitow;
+template <>
+inline constexpr int bitow_typu<u64> = 64;
+
 // The thresholds of a step in the binade whose last place 2^k is 2^K units
 // (K >= 1), where q is one unit or more, or 0; and the one classifier of a
 // term against them, which the blocks' constants (stale, below), the
@@ -75,24 +105,24 @@ enum class Polozenie {
 //
 // The classifier. Let T be whole, g = floor((T + h + q) / 2^K) and
 // L = (T + h + q) mod 2^K, and let every term t in question be whole with
-// |t - T| <= m. Then t + h + q = g * 2^K + L + d with |d| <= m, and:
-//   - m <= L <= 2q - m: L + d lies in [0, 2q], within [0, 2^K): every such t
+// |t - T| <= e. Then t + h + q = g * 2^K + L + d with |d| <= e, and:
+//   - e <= L <= 2q - e: L + d lies in [0, 2q], within [0, 2^K): every such t
 //     gains g and ties;
-//   - 2q + 1 + m <= L <= 2^K - 1 - m: L + d lies in [2q + 1, 2^K - 1]: every
+//   - 2q + 1 + e <= L <= 2^K - 1 - e: L + d lies in [2q + 1, 2^K - 1]: every
 //     such t gains g and does not tie;
 //   - else some t may gain or tie otherwise.
-// With m = 0 (exact terms) the first two cover every L. The bounds of the
+// With e = 0 (exact terms) the first two cover every L. The bounds of the
 // gains over all such t, as a kernel sums them,
-//   G+ = floor((T + gorny(m)) / 2^K) = g + [L + m >= 2^K]
-//   G- = floor((T + dolny(m)) / 2^K) = g - [L < 2q + 1 + m]
+//   G+ = floor((T + w_gore(e)) / 2^K) = g + [L + e >= 2^K]
+//   G- = floor((T + w_dol(e)) / 2^K)  = g - [L < 2q + 1 + e]
 // (gain down of a whole t is floor((t + h - q - 1) / 2^K)) agree exactly where
-// the classifier says bez_remisu; with m = 0 they are the gain rounded up and
+// the classifier says bez_remisu; with e = 0 they are the gain rounded up and
 // down, which differ exactly where the step ties.
 template <class N>
 struct Progi {
     explicit constexpr Progi(int K_)
         : K(K_), jednostka(potega<N>(K_)), h(potega<N>(K_ - 1)), q(K_ >= 12 ? potega<N>(K_ - 12) : N(0)) {
-        SUMA_ZALOZENIE(K_ >= 1 && K_ < static_cast<int>(8 * sizeof(N)));
+        SUMA_ZALOZENIE(K_ >= 1 && K_ < bitow_typu<N>);
     }
 
     int K;
@@ -102,29 +132,32 @@ struct Progi {
 
     // floor((t + h + q) / 2^K) and (t + h + q) mod 2^K: the gain, a tie counted
     // up, and where t lies between two levels (L above).
-    N w_gore(N t) const { return (t + h + q) >> K; }
+    N przyrost(N t) const { return (t + h + q) >> K; }
     N nad_poziomem(N t) const { return modulo_potegi(t + h + q, K); }
 
-    // The classifier (above), for L = nad_poziomem(T) and the margin m.
-    Polozenie polozenie(N L, N m) const {
-        if (L >= m && L + m <= q + q) {
-            return Polozenie::remis;
+    // The classifier's regions for the margin e (above); for e well below
+    // 2^K, as every caller's is, they lie within [0, 2^K).
+    Obszary<N> obszary(N e) const {
+        const N dwa_q = q + q;
+        Obszary<N> o{e, dwa_q >= e ? dwa_q - e : N(0), dwa_q + N(1) + e, jednostka - N(1) - e};
+        if (dwa_q < e + e) {
+            o.remis_od = N(1);  // no room between the margins: empty
+            o.remis_do = N(0);
         }
-        if (L >= q + q + 1 + m && L + m < jednostka) {
-            return Polozenie::bez_remisu;
+        if (!(dwa_q + e + e + N(1) < jednostka)) {
+            o.bez_od = N(1);
+            o.bez_do = N(0);
         }
-        return Polozenie::niepewne;
+        return o;
     }
 
-    // How far T may grow from where it stands (L, in the region p that is
-    // not niepewne) with every term within m of it still in that region.
-    N zapas(N L, N m, Polozenie p) const {
-        return p == Polozenie::remis ? q + q - m - L : jednostka - 1 - m - L;
-    }
+    // The classifier itself, for L = nad_poziomem(T) and the margin e.
+    Polozenie polozenie(N L, N e) const { return obszary(e).polozenie(L); }
 
-    // The constants of G+ and G- (above), for m <= h - q - 1.
-    N gorny(N m) const { return h + q + m; }
-    N dolny(N m) const { return h - q - 1 - m; }
+    // The constants of G+ and G- (above), for e <= h - q - 1: what v takes
+    // before the shift, a tie counted up, and down.
+    N w_gore(N e) const { return h + q + e; }
+    N w_dol(N e) const { return h - q - 1 - e; }
 };
 
 // A partial sum taken apart.
@@ -147,14 +180,14 @@ double zloz(u64 m, int k);
 // The terms are exact: the classifier's margin is 0.
 struct Stale {
     int j = 0;
-    u64 w_gore = 0;  // gorny(0) = h + q: a tie counts up
-    u64 w_dol = 0;   // dolny(0) = h - q - 1, and r != 0: a tie counts down
-    u64 premia = 0;  // B / 2^j: the part of every gain that the offset gives
+    u64 w_gore = 0;  // Progi's w_gore(0) = h + q: a tie counts up
+    u64 w_dol = 0;   // its w_dol(0) = h - q - 1, and r != 0: a tie counts down
+    u64 premia = 0;  // 2^b / 2^j: the part of every gain that the offset gives
 };
 
 // The constants for the binade k and terms held at the scale 2^f with the
-// offset B = 2^b (b = 0: no offset). j = k - f must be a 64-bit lane's
-// shift, 0 <= j <= 63, and, with an offset, j <= b <= 63 (B / 2^j whole).
+// offset 2^b (b = 0: no offset). j = k - f must be a 64-bit lane's shift,
+// 0 <= j <= 63, and, with an offset, j <= b <= 63 (2^b / 2^j whole).
 Stale stale(int k, int f, int b);
 
 // The map of a block of steps.
@@ -191,7 +224,9 @@ inline void dodaj_krok(Mapa& w, u64 przyrost, bool remis) {
     }
 }
 
-// Appends steps known to hold no tie, with the sum of their gains.
+// Appends steps that add a known sum to m and clear no bit of it: steps
+// without ties, or ties after the map's first (each adds g & ~1 to an even
+// m: the tie algebra above).
 inline void dodaj_bez_remisow(Mapa& w, u64 suma_przyrostow) {
     (w.remis ? w.R : w.P) += suma_przyrostow;
 }
@@ -206,9 +241,9 @@ inline void sprawdz_zakres(Mapa& w) {
 
 // One step from the term's v and r != 0 (ogon) at the constants c.
 inline void dodaj_wyraz(Mapa& w, u64 v, bool ogon, const Stale& c) {
-    const u64 w_gore = ((v + c.w_gore) >> c.j) + c.premia;
-    const u64 w_dol = ((v + c.w_dol + ogon) >> c.j) + c.premia;
-    dodaj_krok(w, w_gore, w_gore != w_dol);
+    const u64 gorny = ((v + c.w_gore) >> c.j) + c.premia;  // the gain, a tie counted up
+    const u64 dolny = ((v + c.w_dol + ogon) >> c.j) + c.premia;  // and down
+    dodaj_krok(w, gorny, gorny != dolny);
 }
 
 // Applies the map to s = m * 2^k. False if the sum would leave the binade

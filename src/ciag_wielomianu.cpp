@@ -11,7 +11,7 @@ namespace {
 constexpr int bity_pasa = 61;
 // E at most this share of 2^J: then it flags hardly any piece beyond those
 // with the ties themselves (2^-11 of the terms).
-constexpr int zapas = 16;
+constexpr int udzial_bledu = 16;
 // The longest run at once (the kernels' blocks are no longer).
 constexpr u64 najdluzszy = u64{1} << 16;
 // The values the lanes are made from, in units 2^-2F, lie below
@@ -25,7 +25,6 @@ static_assert((u64{1} << (K_najwiekszy + 1 - 124)) + 4 < (u64{1} << (128 - 124))
 // The window q + eps must lie below 2^(K - 8): wider, it would flag most
 // pieces (and from K = 8 on the check itself has a whole 2^(K - 8)).
 constexpr int okno_bitow = 8;
-constexpr int K_najmniejszy = okno_bitow;
 
 // The bound E after i steps of a lane (see the top of ciag_wielomianu.h).
 u64 blad(u64 i) {
@@ -61,7 +60,7 @@ bool CiagWielomianu::mozliwy(u64 a, u64 ile) const {
     // them); b0 >= 2 for the bound on |t - T|; T below 2^128 (b * 2^F below
     // 2^62); the lanes' values in 128 bits; and runs worth starting.
     return fm_.postac == Postac::rozszerzona && stale_.j >= 0 && a >= 2 && F <= 62 && ile >= najkrotszy_ciag &&
-           a + std::min(ile, najdluzszy) < (u64{1} << (62 - F)) && K_ >= K_najmniejszy && K_ <= K_najwiekszy;
+           a + std::min(ile, najdluzszy) < (u64{1} << (62 - F)) && K_ >= okno_bitow && K_ <= K_najwiekszy;
 }
 
 bool CiagWielomianu::progi() {
@@ -76,7 +75,7 @@ bool CiagWielomianu::progi() {
     if (!(p.q + m < potega<U128>(K_ - okno_bitow))) {
         return false;  // a window this wide would flag most pieces
     }
-    const U128 w_dol = Wielomian(fm_.u).T<U128>(a_) + p.dolny(m);
+    const U128 w_dol = Wielomian(fm_.u).T<U128>(a_) + p.w_dol(m);
     // The gains stay below 2^52: the extended terms' constants need
     // k - f >= 12, and every term of the form lies below 2^(64 + f). The
     // kernels' contract (ciag.h) checks it again.
@@ -86,7 +85,7 @@ bool CiagWielomianu::progi() {
     }
     premia = Q.mlodsze();
     rho_dolny_ = modulo_potegi(w_dol, K_);
-    rho_gorny_ = rho_dolny_ + (p.gorny(m) - p.dolny(m));
+    rho_gorny_ = rho_dolny_ + (p.w_gore(m) - p.w_dol(m));
     return true;
 }
 
@@ -99,7 +98,7 @@ bool CiagWielomianu::przygotuj(u64 ile) {
     const int J = K_ - sh;
     // The lanes of the vector kernels step by 2 at least.
     const u64 E = sh == 0 ? 0 : blad(krokow(ile, 0, 2));
-    if (sh > 0 && (J < zapas + 1 || (E >> (J - zapas)) != 0)) {
+    if (sh > 0 && (J < udzial_bledu + 1 || (E >> (J - udzial_bledu)) != 0)) {
         return false;
     }
     n = ile;

@@ -15,7 +15,7 @@ namespace {
 // The progress of one stretch of the route, which reports in its own units
 // (terms, or plateaus), as part of the whole: przed units before it, waga
 // units each, at most budzet in all.
-Postep czesc(const Postep& postep, const Odcinek& o, u64 przed, u64 wszystko) {
+Postep postep_odcinka(const Postep& postep, const Odcinek& o, u64 przed, u64 wszystko) {
     if (!postep) {
         return {};
     }
@@ -40,7 +40,7 @@ double dalej(double s, u64 a, u64 n, const Postep& postep, const Ulamek& u) {
     const Trasa t = trasa(s, a, n, u, jadra);
     u64 przed = 0;
     for (const Odcinek& o : t.odcinki) {
-        const Postep p = czesc(postep, o, przed, t.budzet);
+        const Postep p = postep_odcinka(postep, o, przed, t.budzet);
         switch (o.sposob) {
         case Sposob::kroki:
             s = petla(s, argument(o.a, u), o.n, p);

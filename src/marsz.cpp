@@ -27,29 +27,28 @@ u64 ile_sie_miesci(u64 m, u64 g, u64 w) {
 // binade.
 template <class N>
 bool gdzie(N x, const Progi<N>& P, u64& przyrost, N& L) {
-    const N w_gore = P.w_gore(x);
-    if (!(w_gore < N(dwa_do_53))) {
+    const N g = P.przyrost(x);
+    if (!(g < N(dwa_do_53))) {
         return false;
     }
-    przyrost = mlodsze_slowo(w_gore);
+    przyrost = mlodsze_slowo(g);
     L = P.nad_poziomem(x);
     return true;
 }
 
-// T's growth over d terms from an argument where it grows by dT to the next:
-// W(d) = d dT + A d (d - 1), with A = 3 * 2^2F, exactly (T is a quadratic;
-// its second difference is 2A). Two ways to hold it:
+// T's growth over d terms, W(d) = wzrost_o(dT, d, F) (wielomian.h), held two
+// ways, with c = 6 * 2^2F, dT's own growth a term.
 //
-// In 64 bits, where 2^K and every dT of the walk lie below 2^62 (Wzrost64):
+// In 64 bits (Wzrost64), where 2^K and every dT of the walk lie below 2^62:
 // a level's values, and the growth over a plateau (at most Z < 2^62 plus a
-// few dT), fit. dT >= 2A (B >= 2^F), so wherever d dT < 2^63, (d - 1) A
-// does too: each part is one multiplication, and W(d) is checked to stay
-// below 2^63.
+// few dT), fit. There dT >= 2A with A = 3 * 2^2F (B >= 2^F), so 2F <= 59,
+// and wherever d dT < 2^63, (d - 1) A is too: each part is one
+// multiplication, and W(d) is checked to stay below 2^63.
 struct Wzrost64 {
     using R = u64;
     u64 A;
 
-    explicit Wzrost64(int F2) : A(u64{3} << F2) {}
+    explicit Wzrost64(int F) : A(u64{3} << (2 * F)) { SUMA_ZALOZENIE(2 * F <= 59); }
     // W(d) into w; false where it reaches 2^63.
     [[gnu::always_inline]] bool w(u64 d, u64 dT, u64& w) const {
         const U128 p = mnoz(d, dT);
@@ -60,6 +59,10 @@ struct Wzrost64 {
         w = p.mlodsze() + q.mlodsze();
         return q.starsze() == 0 && q.mlodsze() >> 63 == 0 && w >> 63 == 0;
     }
+    // W(d) unchecked, for d within a few terms past the root of W(d) = Z
+    // with Z < 2^62, as zgadnij's guesses are (to a term, or 2^-40 of it):
+    // there W grows by less than 2^62 a term, so W(d) stays below 2^63.
+    [[gnu::always_inline]] u64 w_blisko(u64 d, u64 dT) const { return d * dT + d * ((d - 1) * A); }
     u64 c() const { return 2 * A; }
     static double przyblizenie(u64 x) { return static_cast<double>(static_cast<std::int64_t>(x)); }
 };
@@ -69,47 +72,37 @@ struct Wzrost64 {
 template <class N>
 struct WzrostN {
     using R = N;
-    int F2;
+    int F;
 
-    explicit WzrostN(int F2_) : F2(F2_) {}
+    explicit WzrostN(int F_) : F(F_) {}
     bool w(u64 d, const N& dT, N& w) const {
-        w = dT * d + (N(mnoz(d, d - 1)) * 3 << F2);
+        w = wzrost_o(dT, d, F);
         return true;
     }
-    N c() const { return N(6) << F2; }
+    N w_blisko(u64 d, const N& dT) const { return wzrost_o(dT, d, F); }
+    N c() const { return N(6) << (2 * F); }
     static double przyblizenie(const N& x) { return ::przyblizenie(x); }
 };
 
 // The walk in terms of where T stands, not of T: its gain rounded up g and
 // L = (T + h + q) mod 2^K (binada.h), with T's growth to the next argument,
 // dT = (6B + 2^F) 2^F. Moving on by d terms adds W(d) to L, carrying into g,
-// and 2A d to dT. So a level's values are all the walk holds; T itself is
-// taken apart once, at the start.
+// and c d to dT. So a level's values are all the walk holds; T itself is
+// taken apart once, at the start. Where L stands against the levels is
+// binada.h's classifier, with the margin eps of the terms of the gain g.
 template <class Wz>
 class Marsz {
 public:
     using R = typename Wz::R;
 
-    Marsz(u64 a, const Progi<R>& P, u64 g, R L, R dT, int F)
-        : P_(P), wz_(2 * F), a3_(std::ldexp(3.0, 2 * F)), a_(a), g_(g), L_(L), dT_(dT) {
+    Marsz(u64 a, const Progi<R>& P, u64 g, R L, R dT, const Ulamek& u)
+        : P_(P), wz_(u.F), skala_(std::ldexp(1.0, -2 * u.F)), a_(a), g_(g), L_(L), dT_(dT) {
         ustaw_eps();
     }
 
     u64 a() const { return a_; }
     u64 g() const { return g_; }
-
-    // The classifier (binada.h) at L with the margin eps, and the room left
-    // within a region that is not niepewne.
-    Polozenie polozenie() const {
-        if (L_ >= remis_od_ && L_ <= remis_do_) {
-            return Polozenie::remis;
-        }
-        if (L_ >= bez_od_ && L_ <= bez_do_) {
-            return Polozenie::bez_remisu;
-        }
-        return Polozenie::niepewne;
-    }
-    R zapas(Polozenie p) const { return (p == Polozenie::remis ? remis_do_ : bez_do_) - L_; }
+    Polozenie polozenie() const { return o_.polozenie(L_); }
 
     // The first term past a bound, from here: d, and W(d).
     struct Granica {
@@ -117,36 +110,28 @@ public:
         R w;
     };
 
-    // How many terms from here, at most ile (>= 1), T grows by at most Z
-    // over: the first d with W(d) > Z, or ile (then w is not set). A guess in
-    // doubles, where the quadratic's root is d = Z / b (1 - A d / b) (b = dT
-    // - A) but for a tiny share, and so within a term of the answer; then
-    // W exactly there, and at its neighbour by one growth; or else a search
-    // out from the guess.
-    [[gnu::always_inline]] Granica do_granicy(const R& Z, u64 ile) const {
+    // How many terms from here, at most ile (>= 1), stay in the region p
+    // (not niepewne): T grows by at most Z = zapas over them. The first d
+    // with W(d) > Z, or ile (then w is not set). The guess (zgadnij), then W
+    // exactly there and at its neighbour by one growth; or else a search out
+    // from the guess.
+    [[gnu::always_inline]] Granica do_granicy(Polozenie p, u64 ile) const {
+        const R Z = o_.zapas(L_, p);
         if (ile == 1 || Z < dT_) {
             return {1, dT_};
         }
-        const double rb = 1 / (Wz::przyblizenie(dT_) - a3_), z = Wz::przyblizenie(Z);
-        const double w = z * rb;
-        const double popr = a3_ * w * rb;
-        // Where the correction is not tiny (plateaus long against x, far up),
-        // the root itself.
-        double d = popr < 0x1p-20 ? w * (1 - popr) : 2 * z / (1 / rb + std::sqrt(1 / (rb * rb) + 4 * a3_ * z));
-        d = d < 1 ? 1 : d > 0x1p62 ? 0x1p62 : d;
-        const u64 g = std::min(static_cast<u64>(static_cast<std::int64_t>(d)) + 1, ile - 1);
-        R Wg;
-        if (wz_.w(g, dT_, Wg)) {
-            if (Z < Wg) {
-                const R przed = Wg - (dT_ + wz_.c() * (g - 1));  // W(g - 1)
-                if (!(Z < przed)) {
-                    return {g, Wg};
-                }
-            } else {
-                const R po = Wg + (dT_ + wz_.c() * g);  // W(g + 1)
-                if (g + 1 == ile || Z < po) {
-                    return {g + 1, po};
-                }
+        const double b = Wz::przyblizenie(dT_) * skala_ - 3;
+        const u64 g = zgadnij(Z, b, 1 / b, ile);
+        const R Wg = wz_.w_blisko(g, dT_);
+        if (Z < Wg) {
+            const R przed = Wg - (dT_ + wz_.c() * (g - 1));  // W(g - 1)
+            if (!(Z < przed)) {
+                return {g, Wg};
+            }
+        } else {
+            const R po = Wg + (dT_ + wz_.c() * g);  // W(g + 1)
+            if (g + 1 == ile || Z < po) {
+                return {g + 1, po};
             }
         }
         const u64 koniec = pierwszy_od(1, ile, g, [&](u64 i) {
@@ -196,15 +181,15 @@ public:
     //   Z = j 2^K + bez_do - L0   (without ties, gain g0 + j)
     //   Z = j 2^K + remis_do - L0 (ties, gain g0 + j)
     // over the first d terms with W(d) > Z. Those ends do not depend on one
-    // another: each is guessed from Z alone (the root of A d^2 + b d = Z, b
-    // = dT - A, as w (1 - e + 2e^2) with w = Z / b and e = A w / b, within
-    // 5 e^3 w of it) and checked exactly with its neighbour, and the next
-    // term after each is checked to lie in a region that is not niepewne.
-    // Where a check fails, or a term lies within the margin of a level, or
-    // the guess would no longer be within a term, the walk stands at that
-    // term and goes on plateau by plateau. Each region goes to cel as a
-    // plateau. Returns the terms taken; koniec where cel took fewer than a
-    // region (the sum leaves its binade there).
+    // another: each is guessed from Z alone (from the growth here) and
+    // checked exactly with its neighbour, and the next term after each is
+    // checked to lie in a region that is not niepewne. The margin is that of
+    // the gain here, which holds while the gain keeps its width in bits
+    // (ustaw_eps). Where a check fails, a term lies within the margin of a
+    // level, or the gain's width would change, the walk stands at that term
+    // and goes on plateau by plateau. Each region goes to cel as a plateau.
+    // Returns the terms taken; koniec where cel took fewer than a region
+    // (the sum leaves its binade there).
     template <class Cel>
     u64 poziomami(Cel& cel, u64 ile, u64& plaskowyze, bool& koniec) {
         if constexpr (!std::is_same_v<R, u64>) {
@@ -214,38 +199,36 @@ public:
             static_cast<void>(koniec);
             return 0;
         } else {
-            const u64 A = wz_.A, jednostka = P_.jednostka, L0 = L_;
-            const double rb = 1 / (Wz::przyblizenie(dT_) - a3_), Ad = a3_ * rb;
-            u64 przed = 0;      // terms taken, from here
-            u64 j = 0;          // levels passed
-            bool remis = false; // the region's kind
-            u64 L = L0;         // where the term at przed stands, from level g0 + j
-            while (true) {
-                const u64 Z = j * jednostka + (remis ? remis_do_ : bez_do_) - L0;
-                if (Z >> 62 != 0) {
+            const u64 jednostka = P_.jednostka, L0 = L_;
+            const u64 g_szerszy = bity_g_ >= 63 ? ~u64{0} : u64{1} << bity_g_;  // the first gain of more bits
+            const double r = 1 / (Wz::przyblizenie(dT_) * skala_ - 3), r_skala = r * skala_, trzy_r = 3 * r;
+            u64 przed = 0;       // terms taken, from here
+            u64 j = 0;           // levels passed
+            bool remis = false;  // the region's kind
+            u64 L = L0;          // where the term at przed stands, from level g0 + j
+            while (g_ + j < g_szerszy) {
+                const u64 Z = j * jednostka + (remis ? o_.remis_do : o_.bez_do) - L0;
+                // The guess by the series (zgadnij); far from here, where the
+                // growth here gives it only through a root, the walk goes on
+                // plateau by plateau, from a new start.
+                const double pierwiastek = wzrost_odwrotny_szeregiem(Wz::przyblizenie(Z) * r_skala, trzy_r);
+                if (Z >> 62 != 0 || !(pierwiastek >= 0)) {
                     break;
                 }
-                const double w = static_cast<double>(static_cast<std::int64_t>(Z)) * rb, e = Ad * w;
-                if (e * e * e * w > 0x1p-5) {
+                const u64 d = static_cast<u64>(static_cast<std::int64_t>(pierwiastek)) + 1;
+                if (d <= przed || d + 1 >= ile) {
                     break;
                 }
-                const u64 d = static_cast<u64>(static_cast<std::int64_t>(w * (1 - e + 2 * e * e))) + 1;
-                if (d >= ile || d <= przed) {
-                    break;
-                }
-                // W(d) > Z >= W(d - 1), exactly: all below 2^63, as W(d) lies
-                // about Z.
-                const u64 Wd = d * dT_ + d * ((d - 1) * A);
-                const u64 Wp = Wd - (dT_ + 2 * A * (d - 1));
-                if (!(Wd > Z && Wp <= Z) || Wd >> 62 != 0 || g_ + j >= dwa_do_53) {
+                const u64 Wd = wz_.w_blisko(d, dT_);
+                // W(d) > Z >= W(d - 1), exactly.
+                if (!(Wd > Z && Wd - (dT_ + wz_.c() * (d - 1)) <= Z)) {
                     break;
                 }
                 ++plaskowyze;
                 const u64 wziete = cel.plaskowyz(g_ + j, remis, d - przed);
                 if (wziete < d - przed) {
-                    przed += wziete;
                     koniec = true;
-                    return przed;
+                    return przed + wziete;
                 }
                 przed = d;
                 // The next term, from level g0 + j: past the region's end.
@@ -257,13 +240,11 @@ public:
                         break;  // past a whole level: not this way
                     }
                 }
-                if (L >= bez_od_ && L <= bez_do_) {
-                    remis = false;
-                } else if (L >= remis_od_ && L <= remis_do_) {
-                    remis = true;
-                } else {
+                const Polozenie p = o_.polozenie(L);
+                if (p == Polozenie::niepewne) {
                     break;  // within a margin: the extended term decides
                 }
+                remis = p == Polozenie::remis;
             }
             if (przed == 0) {
                 return 0;
@@ -280,45 +261,39 @@ public:
             if (static_cast<int>(std::bit_width(g_)) != bity_g_) {
                 ustaw_eps();
             }
-            if (g_ >= dwa_do_53) {
-                koniec = true;
-            }
+            koniec = g_ >= dwa_do_53;
             return przed;
         }
     }
 
 private:
-    // The margin and the classifier's bounds for the terms of the gain g:
-    // all lie below the next level, (g + 1) 2^K - h - q, which has K +
-    // bit_width(g) bits, or fewer for g = 0 (wielomian.h's eps_ponizej).
-    void ustaw_eps() {
-        bity_g_ = static_cast<int>(std::bit_width(g_));
-        const R e = eps<R>(P_.K + bity_g_ - 63);
-        const R dwa_q = P_.q + P_.q;
-        // A region the margin leaves no room in is empty.
-        remis_od_ = e;
-        remis_do_ = dwa_q >= e ? dwa_q - e : R(0);
-        if (dwa_q < e + e) {
-            remis_od_ = R(1);
-            remis_do_ = R(0);
-        }
-        bez_od_ = dwa_q + R(1) + e;
-        bez_do_ = P_.jednostka - R(1) - e;
-        if (!(e + e + dwa_q + R(2) <= P_.jednostka)) {
-            bez_od_ = R(1);
-            bez_do_ = R(0);
-        }
+    // The guess at the first d with W(d) > Z: past the root of W(d) = Z,
+    // which is 3d^2 + b d = Z 2^-2F with b = dT 2^-2F - 3 (r = 1/b), as
+    // wielomian.h's wzrost_odwrotny finds it; from 1 to ile - 1.
+    [[gnu::always_inline]] u64 zgadnij(const R& Z, double b, double r, u64 ile) const {
+        double d = wzrost_odwrotny(b, r, Wz::przyblizenie(Z) * skala_);
+        d = d < 1 ? 1 : d > 0x1p62 ? 0x1p62 : d;
+        return std::min(static_cast<u64>(static_cast<std::int64_t>(d)) + 1, ile - 1);
     }
 
-    const Progi<R>& P_;
+    // The margin and the classifier's regions for the terms of the gain g:
+    // all lie below the next level, (g + 1) 2^K - h - q, which has K +
+    // bit_width(g) bits (fewer for g = 0): eps_ponizej of that, for every
+    // gain of g's width.
+    void ustaw_eps() {
+        bity_g_ = static_cast<int>(std::bit_width(g_));
+        o_ = P_.obszary(eps_ponizej<R>(P_.K + bity_g_));
+    }
+
+    Progi<R> P_;
     Wz wz_;
-    double a3_;  // A, roughly
+    double skala_;  // 2^-2F
     u64 a_;
     u64 g_;
     R L_;
     R dT_;
     int bity_g_ = 0;
-    R remis_od_, remis_do_, bez_od_, bez_do_;
+    Obszary<R> o_{};
 };
 
 } // namespace
@@ -348,14 +323,14 @@ u64 DoMapy::plaskowyz(u64 przyrost, bool remis, u64 d) {
 
 namespace {
 
-// The walk from m's argument, at most n terms, into cel; P the thresholds in
-// N bits, for the extended terms. Returns the terms taken.
+// The walk from marsz's argument, at most n terms, into cel; P the thresholds
+// in N bits, for the extended terms. Returns the terms taken.
 template <class N, class Wz, class Cel>
-u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& plaskowyze) {
+u64 idz(Cel& cel, Marsz<Wz>& marsz, const Progi<N>& P, u64 n, const Ulamek& u, u64& plaskowyze) {
     const u64 poczatek = n;
     while (n > 0) {
         ++plaskowyze;
-        const Polozenie p = m.polozenie();
+        const Polozenie p = marsz.polozenie();
         u64 d = 1;
         u64 wziete = 0;
         if (p == Polozenie::bez_remisu) {
@@ -363,12 +338,12 @@ u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& 
             // after them allow.
             --plaskowyze;
             bool koniec = false;
-            const u64 wziete = m.poziomami(cel, n, plaskowyze, koniec);
-            n -= wziete;
+            const u64 poziomami = marsz.poziomami(cel, n, plaskowyze, koniec);
+            n -= poziomami;
             if (koniec) {
                 break;
             }
-            if (wziete > 0) {
+            if (poziomami > 0) {
                 continue;
             }
             ++plaskowyze;
@@ -376,11 +351,11 @@ u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& 
         if (p != Polozenie::niepewne) {
             // The plateau: every argument whose T stays within zapas of here.
             const bool remis = p == Polozenie::remis;
-            const auto koniec = m.do_granicy(m.zapas(p), n);
+            const auto koniec = marsz.do_granicy(p, n);
             d = koniec.d;
-            wziete = cel.plaskowyz(m.g(), remis, d);
+            wziete = cel.plaskowyz(marsz.g(), remis, d);
             if (wziete == d && d < n) {
-                if (!m.naprzod(koniec)) {
+                if (!marsz.naprzod(koniec)) {
                     return poczatek - (n - wziete);
                 }
             }
@@ -388,11 +363,11 @@ u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& 
             // Within eps of a level: the extended term itself decides.
             N t, Lt;
             u64 przyrost_t = 0;
-            if (!wyraz_w_jednostkach(m.a(), u, t) || !gdzie(t, P, przyrost_t, Lt)) {
+            if (!wyraz_w_jednostkach(marsz.a(), u, t) || !gdzie(t, P, przyrost_t, Lt)) {
                 break;
             }
             wziete = cel.plaskowyz(przyrost_t, P.polozenie(Lt, N(0)) == Polozenie::remis, 1);
-            if (wziete == 1 && n > 1 && !m.naprzod_o_jeden()) {
+            if (wziete == 1 && n > 1 && !marsz.naprzod_o_jeden()) {
                 return poczatek - (n - wziete);
             }
         }
@@ -402,12 +377,6 @@ u64 idz(Cel& cel, Marsz<Wz>& m, const Progi<N>& P, u64 n, const Ulamek& u, u64& 
         }
     }
     return poczatek - n;
-}
-
-// dT at a: (6B + 2^F) 2^F.
-template <class N>
-N wzrost_za(const Wielomian& wielomian, const Ulamek& u, u64 a) {
-    return (N(mnoz(wielomian.B(a), 6)) + (N(1) << u.F)) << u.F;
 }
 
 } // namespace
@@ -422,16 +391,15 @@ u64 krocz(Cel& cel, const Progi<N>& P, u64 a, u64 n, const Wielomian& wielomian,
     if (!gdzie(wielomian.T<N>(a), P, g, L)) {
         return 0;
     }
-    const N dT = wzrost_za<N>(wielomian, u, a);
+    const N dT = wzrost_na_wyraz<N>(wielomian.B(a), u.F);
     // In 64 bits where 2^K and every growth of a term up to the last one fit
     // 62: then a level's values and the growth over one fit 64.
-    if (P.K <= 62 && wzrost_za<N>(wielomian, u, a + n - 1) < N(u64{1} << 62)) {
-        const Progi<u64> P64(P.K);
-        Marsz<Wzrost64> m(a, P64, g, mlodsze_slowo(L), mlodsze_slowo(dT), u.F);
-        return idz(cel, m, P, n, u, plaskowyze);
+    if (P.K <= 62 && wzrost_na_wyraz<N>(wielomian.B(a + n - 1), u.F) < N(u64{1} << 62)) {
+        Marsz<Wzrost64> marsz(a, Progi<u64>(P.K), g, mlodsze_slowo(L), mlodsze_slowo(dT), u);
+        return idz(cel, marsz, P, n, u, plaskowyze);
     }
-    Marsz<WzrostN<N>> m(a, P, g, L, dT, u.F);
-    return idz(cel, m, P, n, u, plaskowyze);
+    Marsz<WzrostN<N>> marsz(a, P, g, L, dT, u);
+    return idz(cel, marsz, P, n, u, plaskowyze);
 }
 
 template u64 krocz<U128, DoSumy>(DoSumy&, const Progi<U128>&, u64, u64, const Wielomian&, const Ulamek&, u64&);

@@ -14,7 +14,7 @@ namespace {
 
 // The walk needs the levels (g + 1/2) * 2^K -+ q as whole numbers of units,
 // and q = 2^(K-12) is one from K = 12 on.
-constexpr int K_najmniejsze = 12;
+constexpr int K_marszu = 12;
 
 // Bounds of the terms, in units 2^-2F. With B = a * 2^F + ph below 2^b (b =
 // 62 for 128 bits, 64 for 192), the exact T = 3B^2 - 2B * 2^F lies below
@@ -157,7 +157,7 @@ double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& poste
         const bool w_128 = a <= ostatni_128;
         const u64 ile_128 = w_128 ? std::min(n, ostatni_128 - a + 1) : 0;
         u64 w = 0;  // the terms taken here; none: a plain step
-        if (!b.ok || a < 2 || K < K_najmniejsze) {
+        if (!b.ok || a < 2 || K < K_marszu) {
             w = 0;
         } else if (w_128 && K <= K_128) {
             w = w_binadzie<U128>(b, a, ile_128, wielomian, u, plaskowyze, raport);

@@ -21,12 +21,13 @@
 // T = 3x^2 - 2x (wielomian.h), and T grows strictly with x. So every argument
 // whose T lies at least eps inside a plateau's bounds is in the plateau,
 // whatever the extended roundings did (binada.h's classifier). The first
-// argument past the bound less eps follows from T alone: a root of the
-// quadratic in doubles for a
-// guess, then settled with T in exact integers (192 bits: T reaches 3 * 2^128
-// near 2^64). Only the arguments whose T lies within eps of a level, none or
-// a few per level, take the extended term itself, which decides their step
-// exactly. Nothing relies on the order of the extended terms (from about
+// argument past the bound less eps follows from T alone, exactly: T's growth
+// over d terms is a quadratic in d, which the walk follows from T and its
+// growth at the start (in 64 bits where a level's values fit, else in 128
+// or 192: T reaches 3 * 2^128 near 2^64), guessing each end from the
+// quadratic's root in doubles and checking it. Only the arguments whose T
+// lies within eps of a level, none or a few per level, take the extended
+// term itself, which decides their step exactly. Nothing relies on the order of the extended terms (from about
 // 2^63.8 on, where (x * x) * 3 rounds alike for x and x + 1, some of them
 // stand still for a step). The walk itself is marsz.h.
 //

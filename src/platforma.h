@@ -4,7 +4,13 @@
 #include <cstdint>
 
 // What the program takes from the compiler and the processor, decided here
-// once; no other file looks at the compiler's or the processor's own macros.
+// once: the processor, the format of long double, whether the x87 unit does
+// the steps, and that the compiler is GCC or clang. Other files test a
+// compiler's macro only where the code itself must differ by it, and say so
+// there: the 128-bit integer type (dlugie.h), how doubles are kept on 32-bit
+// x86 (FLT_EVAL_METHOD, krok.cpp), clang's and GCC's ways to compile a
+// region for an instruction set (jadra/jadro_wektorowe.inc); the console
+// tests the system (_WIN32).
 //
 // The compiler: GCC or clang (GNU C++). The x87 steps use GNU inline
 // assembly, the kernels GNU vector types and per-function instruction sets.

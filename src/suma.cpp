@@ -24,9 +24,10 @@ double suma_od(Rozszerzona x, const Postep& postep) {
     if (x < Rozszerzona(glebokosc + 1)) {
         return zagniezdzona(x);
     }
-    // From 2^64 to 2^65 the doubles are the even numbers, and x - 1 lies
-    // halfway between x - 2 and x: it rounds to the one whose significand is
-    // even, x itself where x is a multiple of 4 (so the closed form, above),
+    // From 2^64 to 2^65 the extended values are the even numbers (64 bits of
+    // significand), and x - 1 lies halfway between x - 2 and x: it rounds to
+    // the one whose significand is even, x itself where x is a multiple of 4
+    // (so the closed form, above),
     // else x - 2, a multiple of 4. That is the closed form again, but for
     // x - 2 = 2^64, whose x - 1 = 2^64 - 1 is exact. From 2^65 on x - 1 rounds
     // back to x. So the steps here are 2^64 + 2 and 2^64, or 2^64 alone, at

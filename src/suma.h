@@ -14,8 +14,8 @@
 // to extended, adds the rest of the sum (a double) in extended and rounds that
 // sum to double. The result is bit for bit that value for every argument for
 // which the series ends. An argument below 1, or not a number, gives 0. Where
-// subtracting 1 no longer changes the argument (above 2^64, and infinity) the
-// series never ends; there the result is the closed form x(x + 1)(2x - 1)/2,
+// subtracting 1 no longer changes the argument (from 2^65 on, multiples of 4
+// above 2^64, and infinity) the series never ends; there the result is the closed form x(x + 1)(2x - 1)/2,
 // evaluated in extended and rounded once to double (infinity where it overflows).
 //
 // No bit depends on the caller's x87 control word: the series holds the word

@@ -79,7 +79,8 @@ Trasa trasa(double s, u64 a, u64 n, const Ulamek& u, const Jadra* jadra) {
     Trasa t;
     // Progress units: terms of the blocks, or plain steps without kernels.
     const double wyrazow = jadra == nullptr ? krokow_na_poziom : jadra->wyrazow_na_poziom;
-    const auto waga_kroku = static_cast<u64>(std::llround(jadra == nullptr ? 1.0 : jadra->przyspieszenie));
+    const auto waga_kroku =
+        static_cast<u64>(std::max<long long>(1, std::llround(jadra == nullptr ? 1.0 : jadra->przyspieszenie)));
     const auto waga_plaskowyzu = static_cast<u64>(std::max<long long>(1, std::llround(wyrazow)));
     u64 zrobione = 0;  // terms routed so far, from a
     auto wez = [&](Sposob sposob, u64 ile, u64 waga, u64 budzet) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "dlugie.h"
 #include "platforma.h"
 #include "ulamek.h"
@@ -40,26 +42,34 @@ constexpr N eps(int e) {
     return e >= 0 ? 3 * potega<N>(e) : N(e == -1 ? 2 : 1);
 }
 
-// eps for every term below V (in units): such a term, rounded up at most to
-// the next power of two, has its last place at most 2^(bits of V - 63).
+// eps for every term below a value of b bits (in units): such a term,
+// rounded up at most to the next power of two, has its last place at most
+// 2^(b - 63).
 template <class N>
-constexpr N eps_ponizej(N V) {
-    return eps<N>(bity(V) - 63);
+constexpr N eps_ponizej(int b) {
+    return eps<N>(b - 63);
+}
+
+// T's growth from B to the next argument, B + 2^F, in units 2^-2F:
+// dT = (6B + 2^F) 2^F.
+template <class N>
+N wzrost_na_wyraz(u64 B, int F) {
+    return (N(mnoz(B, 6)) + (N(1) << F)) << F;
+}
+
+// T's growth over d terms from an argument where it grows by dT to the next:
+// d dT + 3d(d - 1) 2^2F, exactly (T is a quadratic, its second difference
+// 6 * 2^2F), in N bits, which must hold it.
+template <class N>
+N wzrost_o(const N& dT, u64 d, int F) {
+    return dT * d + (N(mnoz(d, d - 1)) * 3 << (2 * F));
 }
 
 // T(B0 + d 2^F) - T(B0) in units 2^-2F, for B0 + d 2^F below 2^62 and d below
-// 2^20: 6 B0 d 2^F + (3d^2 - 2d) 2^2F.
+// 2^20, where 128 bits hold it.
 inline U128 wzrost_dokladny(u64 B0, int F, u64 d) {
-    return (6 * mnoz(B0, d) << F) + (U128(3 * d * d - 2 * d) << (2 * F));
+    return wzrost_o(wzrost_na_wyraz<U128>(B0, F), d, F);
 }
-
-// The first term past a bound, and its T: d terms from a lie at or below
-// it, and where d < ile (as asked), T is that at a + d.
-template <class N>
-struct Pierwszy {
-    u64 d = 0;
-    N T{};
-};
 
 // The polynomial at the arguments a + ph * 2^-F of one series. Its exact
 // values take arguments whose B = a * 2^F + ph is below 2^64, as every
@@ -85,25 +95,13 @@ public:
         return czynnik.starsze() == 0 ? mlodsza : mlodsza + (N(mnoz(b, czynnik.starsze())) << 64);
     }
 
-    // How many terms from a on, at most ile, have T at most V, given T(a) =
-    // Ta <= V: the first term above V is the one at a + d (d = ile: none of
-    // them is; ile = 0 gives 0). A guess in doubles (the quadratic's root),
-    // settled by the exact T, galloping out from the guess and halving, as T
-    // grows with the argument.
-    template <class N>
-    Pierwszy<N> ile_nie_wiecej(u64 a, u64 ile, N V, N Ta) const;
-
     // The argument a, roughly.
     double x(u64 a) const { return static_cast<double>(a) + phi_; }
 
 private:
     Ulamek u_;
-    double phi_;    // ph * 2^-F, roughly
-    double skala_;  // 2^-2F
+    double phi_;  // ph * 2^-F, roughly
 };
-
-extern template Pierwszy<U128> Wielomian::ile_nie_wiecej<U128>(u64, u64, U128, U128) const;
-extern template Pierwszy<U192> Wielomian::ile_nie_wiecej<U192>(u64, u64, U192, U192) const;
 
 // Estimates in doubles, for what only chooses a way, weighs progress or makes
 // a first guess (they decide no bit).
@@ -131,8 +129,27 @@ inline double suma_przyblizona(double x, double m) {
     return m * wyraz_przyblizony(x) + (6 * x - 2) * (m * (m - 1) / 2) + m * (m - 1) * (2 * m - 1) / 2;
 }
 
-// The d >= 0 with T(x + d) - T(x) = D (D >= 0): the root of 3d^2 + (6x - 2)d = D.
-double wzrost_odwrotny(double x, double D);
+// The d >= 0 with T(x + d) - T(x) = D (D >= 0): the root of 3d^2 + b d = D,
+// b = 6x - 2, given b and r = 1/b, to within a 32nd of a term or 2^-40 of
+// itself, whichever is looser. The series w (1 - e + 2e^2), w = D r,
+// e = 3 w r, where its error, about 5 e^3 w, is that small; else the root
+// itself, in the form without cancellation (2D / (b + sqrt(b^2 + 12D))).
+// The walk's guesses at the plateaus' ends, and every estimate of where T
+// reaches a value, come from here; wzrost_odwrotny_szeregiem gives the
+// series alone, from w and 3r, or -1 where it does not serve (the walk's
+// cheap guesses).
+inline double wzrost_odwrotny_szeregiem(double w, double trzy_r) {
+    const double e = trzy_r * w, blad = 5 * e * e * e;
+    return blad * w < 0x1p-5 || blad < 0x1p-40 ? w * (1 - e + 2 * e * e) : -1;
+}
+inline double wzrost_odwrotny(double b, double r, double D) {
+    const double d = wzrost_odwrotny_szeregiem(D * r, 3 * r);
+    return d >= 0 ? d : 2 * D / (b + std::sqrt(b * b + 12 * D));
+}
+inline double wzrost_odwrotny(double x, double D) {
+    const double b = 6 * x - 2;
+    return wzrost_odwrotny(b, 1 / b, D);
+}
 
 // Where a partial sum reaches a bound: the first d in [od, do_) at which s
 // plus the d terms at x .. x + d - 1, plus d * na_wyraz, reaches g; do_

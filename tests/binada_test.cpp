@@ -83,15 +83,15 @@ TEST(Binada, KlasyfikatorNaKrawedziachJakZaokraglenia) {
                 EXPECT_EQ(nazwa(p), nazwa(oczekiwane)) << "K = " << K << ", m = " << m << ", L = " << L;
                 // Where it is sure, the gain is floor((T + h + q) / 2^K), and the
                 // bounds of the kernels agree exactly there.
-                const u64 G_gore = ((T + P.gorny(U128(m))) >> K).mlodsze();
-                const u64 G_dol = ((T + P.dolny(U128(m))) >> K).mlodsze();
+                const u64 G_gore = ((T + P.w_gore(U128(m))) >> K).mlodsze();
+                const u64 G_dol = ((T + P.w_dol(U128(m))) >> K).mlodsze();
                 EXPECT_EQ(G_gore == G_dol, p == Polozenie::bez_remisu) << "K = " << K << ", m = " << m << ", L = " << L;
                 for (u64 t = T.mlodsze() - m; t <= T.mlodsze() + m; ++t) {
                     const Wynik w = krok_przez_zaokraglenia(K, t);
                     EXPECT_GE(G_gore, w.w_gore) << "K = " << K << ", t = " << t;
                     EXPECT_LE(G_dol, w.w_dol) << "K = " << K << ", t = " << t;
                     if (p != Polozenie::niepewne) {
-                        EXPECT_EQ(w.w_gore, P.w_gore(T).mlodsze()) << "K = " << K << ", t = " << t;
+                        EXPECT_EQ(w.w_gore, P.przyrost(T).mlodsze()) << "K = " << K << ", t = " << t;
                     }
                 }
                 ++sprawdzone;
@@ -110,7 +110,7 @@ TEST(Binada, ZapasSiegaKoncaObszaru) {
             if (p == Polozenie::niepewne) {
                 continue;
             }
-            const U128 koniec = U128(L) + P.zapas(U128(L), U128(m), p);
+            const U128 koniec = U128(L) + P.obszary(U128(m)).zapas(U128(L), p);
             ASSERT_EQ(nazwa(P.polozenie(koniec, U128(m))), nazwa(p)) << "L = " << L << ", m = " << m;
             ASSERT_NE(nazwa(P.polozenie(koniec + U128(1), U128(m))), nazwa(p)) << "L = " << L << ", m = " << m;
         }

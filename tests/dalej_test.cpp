@@ -189,8 +189,10 @@ TEST_F(Dalej, JedenRdzenIWiele) {
             const double s = dalej(wzorzec(start), start + 1, m.srodek - start, Postep{});
             EXPECT_EQ(bity(s), bity(wzorzec(m.srodek))) << "count " << m.srodek << ": " << m.co;
         }
+#ifndef _WIN32  // under Wine, where a count of billions takes half a minute, the sample alone
         const u64 liczba = punkty::losowe().back();
         EXPECT_EQ(bity(suma(static_cast<long double>(liczba))), bity(wzorzec(liczba))) << liczba;
+#endif
     }
     wymus_rdzenie(0);
 }

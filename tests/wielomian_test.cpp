@@ -24,10 +24,6 @@ Duza jako_duza(U192 x) {
     return Duza::z(x.starsze()).w_lewo(128) + jako_duza(x.mlodsze());
 }
 
-U192 jako_u192(const Duza& d) {
-    auto slowo = [&](std::size_t i) { return static_cast<u64>(d.w[2 * i]) | static_cast<u64>(d.w[2 * i + 1]) << 32; };
-    return U192{slowo(2), U128(slowo(1), slowo(0))};
-}
 
 constexpr u64 dwa_do_62 = u64{1} << 62;
 
@@ -95,9 +91,9 @@ TEST(Wielomian, EpsToTrzyOstatnieMiejscaWGore) {
         EXPECT_EQ(eps<U128>(p.e), U128(p.eps)) << p.e;
     }
     // Below 2^64 units, a term's last place is at most 2^1 (rounded up to 2^64).
-    EXPECT_EQ(eps_ponizej(U128(~u64{0})), U128(6));
-    EXPECT_EQ(eps_ponizej(U192(U128(1, 0)) << 60), U192(3) << 62);
-    EXPECT_EQ(eps_ponizej(U128(1000)), U128(1));
+    EXPECT_EQ(eps_ponizej<U128>(64), U128(6));
+    EXPECT_EQ(eps_ponizej<U192>(125), U192(3) << 62);
+    EXPECT_EQ(eps_ponizej<U128>(10), U128(1));
 }
 
 // The x87 unit's term lies within 2.25 of its last places of the exact T,
@@ -127,9 +123,20 @@ TEST(Wielomian, WyrazX87BlizejNizDwieICwiercOstatnichMiejsc) {
     EXPECT_GT(blisko_granicy, 0);
 }
 
-// The end of a plateau: the first term above a value, against the tests' own
-// exact terms, whole near 2^33, 1e12 and 2^64 and fractional.
-TEST(Wielomian, KoniecPlaskowyzuWedlugDokladnychWyrazow) {
+double przyblizenie(const Duza& d) {
+    double s = 0;
+    for (std::size_t i = 8; i-- > 0;) {
+        s = s * 0x1p32 + d.w[i];
+    }
+    return s;
+}
+
+// What the walk follows T by, against the tests' own exact terms, whole near
+// 2^33, 1e12 and 2^64 and fractional: from T and its growth at an argument,
+// T's growth over any number of terms, exactly (wzrost_o); and the guess at
+// where T passes a value (wzrost_odwrotny), within a term of it where a
+// level's terms are many, and near it however far.
+TEST(Wielomian, WzrostIJegoOdwrotnosc) {
     const Argument przypadki[] = {
         {(u64{1} << 33) + 5, {}},       {1'000'000'000'000, {}},    {dwa_do_62 - 3, {}},
         {~u64{0} - 1'000'000, {}},      {123'456'789, {0x2345678, 26}}, {(u64{1} << 40) + 1, {1, 1}},
@@ -138,39 +145,29 @@ TEST(Wielomian, KoniecPlaskowyzuWedlugDokladnychWyrazow) {
     std::mt19937_64 los(16);
     for (const Argument& p : przypadki) {
         const Wielomian w(p.u);
-        const U192 Ta = w.T<U192>(p.a);
+        const Duza Ta = wyraz_dokladnie(p.a, p.u.ph, p.u.F);
+        const U192 dT = wzrost_na_wyraz<U192>(w.B(p.a), p.u.F);
+        EXPECT_EQ(jako_duza(dT), wyraz_dokladnie(p.a + 1, p.u.ph, p.u.F) - Ta) << p.a;
         // The last argument with a * 2^F + ph below 2^64.
         const u64 ostatni = (~u64{0} - p.u.ph) >> p.u.F;
+        const double b = przyblizenie(jako_duza(dT)) * std::ldexp(1.0, -2 * p.u.F) - 3;
         for (int i = 0; i < 75; ++i) {
-            // The term to aim at, from a: near, and so far off that the guess
-            // in doubles misses and the search gallops and halves.
             const u64 zasieg = i < 25 ? 100 : i < 50 ? 1'000'000 : std::min(u64{1} << 60, ostatni - p.a);
-            const u64 dalej_o = 1 + los() % zasieg;
-            const u64 cel = p.a + dalej_o;
-            for (int przesuniecie : {-1, 0, 1}) {
-                // V just below, at and just above T at cel.
-                const Duza t = wyraz_dokladnie(cel, p.u.ph, p.u.F);
-                const Duza V = przesuniecie < 0 ? t - Duza::z(1) : t + Duza::z(static_cast<u64>(przesuniecie));
-                const u64 oczekiwane = przesuniecie < 0 ? dalej_o : dalej_o + 1;
-                const Pierwszy<U192> k = w.ile_nie_wiecej(p.a, ostatni - p.a + 1, jako_u192(V), Ta);
-                EXPECT_EQ(k.d, oczekiwane) << p.a << " + " << dalej_o << ", F = " << p.u.F << ", " << przesuniecie;
-                // There, the term that settled it.
-                EXPECT_EQ(jako_duza(k.T), wyraz_dokladnie(p.a + oczekiwane, p.u.ph, p.u.F));
-                // Fewer terms than that: all of them, and none of none.
-                const u64 mniej = oczekiwane - 1 + (oczekiwane == 1);
-                EXPECT_EQ(w.ile_nie_wiecej(p.a, mniej, jako_u192(V), Ta).d, mniej);
-                EXPECT_EQ(w.ile_nie_wiecej(p.a, 0, jako_u192(V), Ta).d, 0u);
+            const u64 d = 1 + los() % zasieg;
+            const Duza wzrost = wyraz_dokladnie(p.a + d, p.u.ph, p.u.F) - Ta;
+            ASSERT_EQ(jako_duza(wzrost_o(dT, d, p.u.F)), wzrost) << p.a << " + " << d << ", F = " << p.u.F;
+            // The root for T's growth over d terms lies at d; close by where
+            // d is short against the argument.
+            const double pierwiastek =
+                wzrost_odwrotny(b, 1 / b, przyblizenie(wzrost) * std::ldexp(1.0, -2 * p.u.F));
+            const double blad = std::fabs(pierwiastek - static_cast<double>(d));
+            if (i < 50) {
+                EXPECT_LT(blad, 0.5) << p.a << " + " << d << ", F = " << p.u.F;
+            } else {
+                EXPECT_LT(blad, 1e-9 * static_cast<double>(d) + 0.5) << p.a << " + " << d << ", F = " << p.u.F;
             }
         }
     }
-}
-
-double przyblizenie(const Duza& d) {
-    double s = 0;
-    for (std::size_t i = 8; i-- > 0;) {
-        s = s * 0x1p32 + d.w[i];
-    }
-    return s;
 }
 
 // The estimates: close to the exact sums, from small to far, and the growth
@@ -187,9 +184,12 @@ TEST(Wielomian, PrzyblizeniaBliskoDokladnych) {
             EXPECT_NEAR(szacunek / oczekiwana, 1, 1e-12) << a << ", " << m;
         }
         const double x = static_cast<double>(a);
+        // Within a 32nd of a term of the root, or 1e-9 of it: the quadratic
+        // there is off by at most its slope, 6d + b, times that.
         for (double D : {1.0, 1e6, 1e30, 1e45}) {
-            const double d = wzrost_odwrotny(x, D);
-            EXPECT_NEAR((3 * d * d + (6 * x - 2) * d) / D, 1, 1e-9) << a << ", " << D;
+            const double b = 6 * x - 2, d = wzrost_odwrotny(x, D);
+            const double reszta = std::fabs(3 * d * d + b * d - D);
+            EXPECT_LE(reszta, 1.01 * (6 * d + b) * std::max(1.0 / 32, 1e-9 * d) + 1e-15 * D) << a << ", " << D;
         }
     }
 }

@@ -16,8 +16,8 @@
 // holds no tie; where they differ, the piece takes the exact steps.
 //
 // premia is the part of every gain that the run's terms share, added once
-// per step instead of being carried in the lanes: B / 2^j for terms held as
-// v + B (binada.h), the high part of T(b0) plus the lower threshold for a
+// per step instead of being carried in the lanes: 2^b / 2^j for terms held
+// as v + 2^b (binada.h), the high part of T(b0) plus the lower threshold for a
 // run of the polynomial (ciag_wielomianu.h).
 //
 // The kernels' contract. Every kernel relies on it, and mapuj (jadra.h)

@@ -3,7 +3,7 @@
 
 #include "jadra.h"
 
-#if defined(SUMA_X86) && defined(__GNUC__)
+#if defined(SUMA_X86)
 
 namespace {
 

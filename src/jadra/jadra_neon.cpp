@@ -4,7 +4,7 @@
 
 #include "jadra.h"
 
-#if defined(SUMA_ARM64) && defined(__GNUC__)
+#if defined(SUMA_ARM64)
 
 namespace {
 

@@ -16,16 +16,17 @@ std::vector<const Jadra*> wszystkie() {
 }
 
 const Jadra* wybierz() {
-    for (const Jadra* j : jadra_procesora()) {
-        // On a 32-bit processor each 64-bit integer step takes several
-        // instructions: the plain scalar kernel is slower there than the x87
-        // steps it replaces.
-        if (j == &jadra_skalarne && UINTPTR_MAX <= 0xffffffffu) {
-            return nullptr;
-        }
-        return j;
+    const std::vector<const Jadra*> dostepne = jadra_procesora();
+    if (dostepne.empty()) {
+        return nullptr;
     }
-    return nullptr;
+    // On a 32-bit processor each 64-bit integer step takes several
+    // instructions: the plain scalar kernel is slower there than the x87
+    // steps it replaces.
+    if (dostepne.front() == &jadra_skalarne && UINTPTR_MAX <= 0xffffffffu) {
+        return nullptr;
+    }
+    return dostepne.front();
 }
 
 const Jadra* wymuszone = nullptr;  // by wymus_jadra
