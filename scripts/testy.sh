@@ -82,8 +82,10 @@ etap_model() {
 
 etap_clang() {
     mkdir -p build
+    # With the code's stated assumptions checked, on the x87 unit's way (the
+    # model's build checks them on the model's).
     cmake -S . -B build-clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DSUMA_REQUIRE_TESTS=ON \
-        -DCMAKE_CXX_FLAGS=-Werror -DSUMA_WZORZEC="$wzorzec" >/dev/null
+        -DSUMA_ZALOZENIA=ON -DCMAKE_CXX_FLAGS=-Werror -DSUMA_WZORZEC="$wzorzec" >/dev/null
     cmake --build build-clang -j "$rdzenie"
     ctest --test-dir build-clang -j "$rdzenie" --output-on-failure --no-tests=error
 }

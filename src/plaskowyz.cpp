@@ -136,6 +136,9 @@ u64 w_binadzie(Binada& b, u64 a, u64 n, const Wielomian& wielomian, const Ulamek
 } // namespace
 
 double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& postep, u64 budzet) {
+    // Past the arguments whose terms fit, the loop below would not take the
+    // plain steps: the route never hands the plateaus such terms.
+    SUMA_ZALOZENIE(n == 0 || (a >= 1 && a <= ostatni_plaskowyzow(u) && n - 1 <= ostatni_plaskowyzow(u) - a));
     const bool cale = u.F == 0;
     const Wielomian wielomian(u);
     // The last argument whose terms 128 bits carry.

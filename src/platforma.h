@@ -54,9 +54,11 @@ using u64 = std::uint64_t;
 #endif
 
 // A precondition or invariant that the code relies on, stated where it is
-// relied on. The sanitizer build (SUMA_SANITIZE) and debug builds check it
-// and abort with its text where it fails; release builds assume it.
-#if defined(SUMA_SANITIZE) || !defined(NDEBUG)
+// relied on. The sanitizer build (SUMA_SANITIZE), builds with
+// SUMA_ZALOZENIA (the test command's clang build, with the x87 unit's steps)
+// and debug builds check it and abort with its text where it fails; release
+// builds assume it.
+#if defined(SUMA_SANITIZE) || defined(SUMA_ZALOZENIA) || !defined(NDEBUG)
 [[noreturn]] void suma_zalozenie_zlamane(const char* warunek, const char* plik, int linia);
 #define SUMA_ZALOZENIE(warunek) \
     ((warunek) ? static_cast<void>(0) : suma_zalozenie_zlamane(#warunek, __FILE__, __LINE__))

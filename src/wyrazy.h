@@ -55,7 +55,11 @@ struct Forma {
 Forma forma(u64 a, const Ulamek& u = {});
 
 // The first argument after a whose form differs from that of a; 0 if none
-// below 2^64 does.
+// below 2^64 does. Found by halving, as the terms' scale never falls while
+// a * 2^F + ph stays below 2^62 (the blocks' limit, bloki.h): from one
+// argument to the next T grows by about 6x, far more than the roundings'
+// 2.25 last places (about 2^-61 of T each) can take back. The polynomial
+// runs and the blocks, which take a form for a whole block, rest on that.
 u64 nastepna_forma(u64 a, const Ulamek& u = {});
 
 // The constants of a step in the binade k for terms of the form fm, or j = -1

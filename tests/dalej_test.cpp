@@ -132,7 +132,7 @@ protected:
 
 std::map<u64, double> Dalej::wzorzec_;
 
-// Each window by the route the program takes for it: from 2.7e9 or so on the
+// Each window by the route the program takes for it: from 1.07e9 or so on the
 // plateaus.
 TEST_F(Dalej, KazdaLiczbaWokolZmian) {
     const std::vector<punkty::Miejsce> miejsca = punkty::miejsca();
