@@ -24,13 +24,14 @@ double zloz(u64 m, int k) {
     return std::ldexp(static_cast<double>(m), k);  // m < 2^53: exact
 }
 
-Stale stale(int k, int f, int b) {
+Stale stale(int k, int f, int b, [[maybe_unused]] bool ogony) {
     Stale c;
     c.j = k - f;
-    SUMA_ZALOZENIE(c.j >= 0 && c.j <= 63 && (b == 0 || (b >= c.j && b <= 63)));
+    SUMA_ZALOZENIE(c.j >= 0 && c.j <= 63 && (b == 0 || (b >= c.j && b <= 63)) && (!ogony || c.j >= K_q));
     if (c.j >= 1) {  // for j = 0 (k = 0) the sums are exact: no rounding, no tie
-        // Where 2^(k-12) is below the terms' own last place (j < 12) q rounds
-        // nothing: Progi has it 0 there.
+        // Where 2^(k-12) is below the terms' own last place (j < K_q), and
+        // the terms have no bits below it, q rounds nothing: Progi has it 0
+        // there.
         const Progi<u64> p(c.j);
         c.w_gore = p.w_gore(0);
         c.w_dol = p.w_dol(0);

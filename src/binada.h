@@ -37,7 +37,7 @@
 // Nothing here needs whole numbers of 1: terms that are multiples of 2^f with
 // f < 0 (fractional arguments) and sums with k < 0 are the same in units of
 // 2^f, where 2^k is 2^K units, K = k - f (the blocks' j, the polynomial's and
-// the plateaus' K).
+// the plateaus' K, with 2^f = 2^-2F there: K_binady).
 //
 // Terms that are multiples of a power of two need not be held whole. Write
 // t = 2^f * (v + 2^b) + r with 0 <= r < 2^f (an offset 2^b, or none), and
@@ -56,6 +56,17 @@
 // that (the sum never falls, so the end decides).
 
 inline constexpr u64 dwa_do_53 = u64{1} << 53;
+
+// The binade whose last place is 2^k, in units 2^-2F (the polynomial runs'
+// and the plateaus' units): its last place is 2^K units, K = k + 2F.
+constexpr int K_binady(int k, int F) {
+    return k + 2 * F;
+}
+
+// From K = 12 on, q = 2^(K-12) is a whole unit: the thresholds h - q and
+// h + q are whole numbers of units. Below, the extended sum rounds nothing
+// of a whole term, and q is 0.
+inline constexpr int K_q = 12;
 
 // Where a term stands against the levels, for a term known only to lie
 // within a margin of a value (the polynomial's T; the term itself where it is
@@ -121,7 +132,7 @@ inline constexpr int bitow_typu<u64> = 64;
 template <class N>
 struct Progi {
     explicit constexpr Progi(int K_)
-        : K(K_), jednostka(potega<N>(K_)), h(potega<N>(K_ - 1)), q(K_ >= 12 ? potega<N>(K_ - 12) : N(0)) {
+        : K(K_), jednostka(potega<N>(K_)), h(potega<N>(K_ - 1)), q(K_ >= K_q ? potega<N>(K_ - K_q) : N(0)) {
         SUMA_ZALOZENIE(K_ >= 1 && K_ < bitow_typu<N>);
     }
 
@@ -135,9 +146,10 @@ struct Progi {
     N przyrost(N t) const { return (t + h + q) >> K; }
     N nad_poziomem(N t) const { return modulo_potegi(t + h + q, K); }
 
-    // The classifier's regions for the margin e (above); for e well below
-    // 2^K, as every caller's is, they lie within [0, 2^K).
+    // The classifier's regions for the margin e (above), e below h: they lie
+    // within [0, 2^K).
     Obszary<N> obszary(N e) const {
+        SUMA_ZALOZENIE(e < h);
         const N dwa_q = q + q;
         Obszary<N> o{e, dwa_q >= e ? dwa_q - e : N(0), dwa_q + N(1) + e, jednostka - N(1) - e};
         if (dwa_q < e + e) {
@@ -157,7 +169,10 @@ struct Progi {
     // The constants of G+ and G- (above), for e <= h - q - 1: what v takes
     // before the shift, a tie counted up, and down.
     N w_gore(N e) const { return h + q + e; }
-    N w_dol(N e) const { return h - q - 1 - e; }
+    N w_dol(N e) const {
+        SUMA_ZALOZENIE(e + q < h);
+        return h - q - 1 - e;
+    }
 };
 
 // A partial sum taken apart.
@@ -187,8 +202,10 @@ struct Stale {
 
 // The constants for the binade k and terms held at the scale 2^f with the
 // offset 2^b (b = 0: no offset). j = k - f must be a 64-bit lane's shift,
-// 0 <= j <= 63, and, with an offset, j <= b <= 63 (2^b / 2^j whole).
-Stale stale(int k, int f, int b);
+// 0 <= j <= 63, and, with an offset, j <= b <= 63 (2^b / 2^j whole). Where
+// terms may have bits below their scale (ogony: r != 0), j >= K_q, so that
+// h + q and h - q are multiples of 2^f (above).
+Stale stale(int k, int f, int b, bool ogony = false);
 
 // The map of a block of steps.
 struct Mapa {
@@ -224,11 +241,18 @@ inline void dodaj_krok(Mapa& w, u64 przyrost, bool remis) {
     }
 }
 
-// Appends steps that add a known sum to m and clear no bit of it: steps
-// without ties, or ties after the map's first (each adds g & ~1 to an even
-// m: the tie algebra above).
+// Appends steps without ties, with the sum of their gains.
 inline void dodaj_bez_remisow(Mapa& w, u64 suma_przyrostow) {
     (w.remis ? w.R : w.P) += suma_przyrostow;
+}
+
+// Appends d >= 1 steps of the gain g, all tying or none: the first step as
+// it is, then d - 1 of dalszy(g), which after a tie add g & ~1 to an even m
+// and so clear no bit (the tie algebra above). The caller keeps the sums
+// below 2^64.
+inline void dodaj_plaskowyz(Mapa& w, u64 g, bool remis, u64 d) {
+    dodaj_krok(w, g, remis);
+    (w.remis ? w.R : w.P) += (d - 1) * dalszy(g, remis);
 }
 
 // A valid result is below 2^53, so a map past that is no use; noting it early

@@ -39,7 +39,7 @@ u64 krokow(u64 n, u64 i, u64 S) {
 } // namespace
 
 CiagWielomianu::CiagWielomianu(u64 a, u64 ile, int k, const Forma& fm)
-    : a_(a), fm_(fm), stale_(stale_formy(k, fm)), K_(k + 2 * fm.u.F) {
+    : a_(a), fm_(fm), stale_(stale_formy(k, fm)), K_(K_binady(k, fm.u.F)) {
     if (!mozliwy(a, ile)) {
         return;
     }
@@ -64,28 +64,28 @@ bool CiagWielomianu::mozliwy(u64 a, u64 ile) const {
 }
 
 bool CiagWielomianu::progi() {
-    // eps in units 2^-2F, from the extended terms' last place 2^f; the
-    // terms' own last place must be fine against the thresholds.
-    const int e = fm_.f + 2 * fm_.u.F;
-    if (e > K_ - okno_bitow) {
+    // The extended terms' last place 2^f, in units 2^-2F: it must be fine
+    // against the thresholds; eps from it.
+    const int miejsce = fm_.f + 2 * fm_.u.F;
+    if (miejsce > K_ - okno_bitow) {
         return false;
     }
     const Progi<U128> p(K_);
-    const U128 m = eps<U128>(e);
-    if (!(p.q + m < potega<U128>(K_ - okno_bitow))) {
+    const U128 e = eps<U128>(miejsce);
+    if (!(p.q + e < potega<U128>(K_ - okno_bitow))) {
         return false;  // a window this wide would flag most pieces
     }
-    const U128 w_dol = Wielomian(fm_.u).T<U128>(a_) + p.w_dol(m);
+    const U128 dolna = Wielomian(fm_.u).T<U128>(a_) + p.w_dol(e);
     // The gains stay below 2^52: the extended terms' constants need
     // k - f >= 12, and every term of the form lies below 2^(64 + f). The
     // kernels' contract (ciag.h) checks it again.
-    const U128 Q = w_dol >> K_;
+    const U128 Q = dolna >> K_;
     if (Q.starsze() != 0 || Q.mlodsze() >= dwa_do_53) {
         return false;
     }
     premia = Q.mlodsze();
-    rho_dolny_ = modulo_potegi(w_dol, K_);
-    rho_gorny_ = rho_dolny_ + (p.w_gore(m) - p.w_dol(m));
+    rho_dolny_ = modulo_potegi(dolna, K_);
+    rho_gorny_ = rho_dolny_ + (p.w_gore(e) - p.w_dol(e));
     return true;
 }
 
@@ -115,6 +115,12 @@ Pas CiagWielomianu::pas(u64 i, u64 S) const {
     p.gorny = ((rho_gorny_ + r) >> sh_).mlodsze() + E;
     p.roznica = ((wzrost(i + S) - r) >> sh_).mlodsze();
     return p;
+}
+
+u64 CiagWielomianu::najwiekszy_gorny() const {
+    // The last term's upper value, with the widest lane's E: that of the lane
+    // from term 0 at the stride of 2, which takes the most steps.
+    return ((rho_gorny_ + wzrost(n - 1)) >> sh_).mlodsze() + (sh_ == 0 ? 0 : blad(krokow(n, 0, 2)));
 }
 
 u64 CiagWielomianu::druga_roznica(u64 S) const {

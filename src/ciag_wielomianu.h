@@ -12,10 +12,10 @@
 // only redo the rare pieces that the polynomial cannot settle.
 //
 // Why that is exact. The extended term t lies within eps of T (wielomian.h).
-// binada.h's classifier, with the margin m = eps, bounds the gains of every
-// such t from T alone:
-//   G+ = floor((T + gorny(eps)) / 2^k) >= gain up(t)
-//   G- = floor((T + dolny(eps)) / 2^k) <= gain down(t)
+// binada.h's classifier, with the margin e = eps, bounds the gains of every
+// such t from T alone (in units 2^-2F, where 2^k is 2^K units):
+//   G+ = floor((T + w_gore(eps)) / 2^K) >= gain up(t)
+//   G- = floor((T + w_dol(eps)) / 2^K)  <= gain down(t)
 // and G+ = G- exactly where every such t gains the same and none ties.
 // G+ >= G- always, so if the sums of G+ and of G- over a piece agree, they
 // agree term by term: a kernel compares the sums of a piece, as it does for
@@ -26,7 +26,7 @@
 // units (K = k + 2F); so are the thresholds. Over a run from b0 the lanes
 // need only T's growth from b0, far narrower than T: the high part of
 // T(b0) + dolny goes to premia once (the part of every gain that the run's
-// terms share, as B / 2^j is for the terms held as v + B), and a lane holds
+// terms share, as 2^b / 2^j is for the terms held as v + 2^b), and a lane holds
 // its low part (below 2^K) plus that growth. Where it is too wide for 64
 // bits, the lanes drop its low sh bits (J = K - sh is their shift): each of
 // the lane's start, first and second difference is then floored, and after i
@@ -46,6 +46,7 @@ public:
     bool gotowy() const { return n > 0; }
     Pas pas(u64 i, u64 S) const override;
     u64 druga_roznica(u64 S) const override;
+    u64 najwiekszy_gorny() const override;
     // From the extended terms.
     void po_kolei(Mapa& w, u64 od, u64 ile) const override;
 

@@ -23,7 +23,11 @@
 // rounding: compare them (rozszerzona.h's ordered comparisons), read their
 // fields and scale, make them from integers and doubles and turn them into
 // doubles, long doubles and integers (rozszerzona.h's conversions). Every
-// operation that rounds, or could, is a function of this door.
+// operation that rounds, or could, is a function of this door. The model's
+// operators are open to every file, so this is a rule of the code, not of the
+// compiler: outside rozszerzona.cpp only krok.cpp calls them (the model's
+// steps, and argument's rounding past 64 bits, the same bits as the unit's);
+// a search for Rozszerzona in src/ shows it.
 
 // The argument a + ph * 2^-F: made without arithmetic from the whole number
 // a * 2^F + ph, which is below 2^64 for every argument of a series
@@ -56,9 +60,11 @@ double krok(double s, Rozszerzona a);
 Rozszerzona wzor_zamkniety(Rozszerzona n);
 
 // The series bottom up from the partial sum s: n steps at a, a + 1, ..., each
-// rounded as above, reporting (steps done, n) to postep now and then. Exact
-// for every a below 2^64, where each a + 1 is exact and so the arguments are
-// those of the recursion, whatever their fraction.
+// rounded as above, reporting (steps done, n) to postep now and then. Each
+// a + 1 is exact, and so the arguments are those of the recursion, while
+// every argument up to the last, fraction included, has at most 64
+// significant bits: a * 2^F + ph below 2^64, as for every argument of a
+// series.
 double petla(double s, Rozszerzona a, u64 n, const Postep& postep);
 
 // The extended terms at a .. a + n - 1 (each plus the fraction u) held at

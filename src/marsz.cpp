@@ -49,15 +49,15 @@ struct Wzrost64 {
     u64 A;
 
     explicit Wzrost64(int F) : A(u64{3} << (2 * F)) { SUMA_ZALOZENIE(2 * F <= 59); }
-    // W(d) into w; false where it reaches 2^63.
-    [[gnu::always_inline]] bool w(u64 d, u64 dT, u64& w) const {
+    // W(d) into wynik; false where it reaches 2^63.
+    bool wzrost(u64 d, u64 dT, u64& wynik) const {
         const U128 p = mnoz(d, dT);
         if (p.starsze() != 0 || p.mlodsze() >> 63 != 0) {
             return false;
         }
         const U128 q = mnoz(d, (d - 1) * A);
-        w = p.mlodsze() + q.mlodsze();
-        return q.starsze() == 0 && q.mlodsze() >> 63 == 0 && w >> 63 == 0;
+        wynik = p.mlodsze() + q.mlodsze();
+        return q.starsze() == 0 && q.mlodsze() >> 63 == 0 && wynik >> 63 == 0;
     }
     // W(d) unchecked, for d within a few terms past the root of W(d) = Z
     // with Z < 2^62, as zgadnij's guesses are (to a term, or 2^-40 of it):
@@ -75,8 +75,8 @@ struct WzrostN {
     int F;
 
     explicit WzrostN(int F_) : F(F_) {}
-    bool w(u64 d, const N& dT, N& w) const {
-        w = wzrost_o(dT, d, F);
+    bool wzrost(u64 d, const N& dT, N& wynik) const {
+        wynik = wzrost_o(dT, d, F);
         return true;
     }
     N w_blisko(u64 d, const N& dT) const { return wzrost_o(dT, d, F); }
@@ -121,56 +121,31 @@ public:
             return {1, dT_};
         }
         const double b = Wz::przyblizenie(dT_) * skala_ - 3;
-        const u64 g = zgadnij(Z, b, 1 / b, ile);
-        const R Wg = wz_.w_blisko(g, dT_);
-        if (Z < Wg) {
-            const R przed = Wg - (dT_ + wz_.c() * (g - 1));  // W(g - 1)
-            if (!(Z < przed)) {
-                return {g, Wg};
-            }
-        } else {
-            const R po = Wg + (dT_ + wz_.c() * g);  // W(g + 1)
-            if (g + 1 == ile || Z < po) {
-                return {g + 1, po};
+        const u64 d0 = zgadnij(Z, b, 1 / b, ile);
+        const R W0 = wz_.w_blisko(d0, dT_);
+        if (pierwszy_ponad(Z, d0, W0)) {
+            return {d0, W0};
+        }
+        if (!(Z < W0)) {
+            const R W1 = W0 + (dT_ + wz_.c() * d0);  // W(d0 + 1)
+            if (d0 + 1 == ile || pierwszy_ponad(Z, d0 + 1, W1)) {
+                return {d0 + 1, W1};
             }
         }
-        const u64 koniec = pierwszy_od(1, ile, g, [&](u64 i) {
+        const u64 d = pierwszy_od(1, ile, d0, [&](u64 i) {
             R Wi;
-            return i >= ile || !wz_.w(i, dT_, Wi) || Z < Wi;
+            return i >= ile || !wz_.wzrost(i, dT_, Wi) || Z < Wi;
         });
-        R Wk{};
-        if (koniec < ile) {
-            wz_.w(koniec, dT_, Wk);
+        R Wd{};
+        if (d < ile) {
+            wz_.wzrost(d, dT_, Wd);
         }
-        return {koniec, Wk};
+        return {d, Wd};
     }
 
-    // On by g.d terms, T grown by g.w, no further than the end of the next
-    // level's region. False where the gain reaches 2^53.
-    [[gnu::always_inline]] bool naprzod(const Granica& g) {
-        dT_ = dT_ + wz_.c() * g.d;
-        a_ += g.d;
-        // L grows by w, the levels passed go to g: one, as a rule.
-        L_ = L_ + g.w;
-        if (L_ < P_.jednostka) {
-            return true;
-        }
-        if (L_ < P_.jednostka + P_.jednostka) {
-            L_ = L_ - P_.jednostka;
-            ++g_;
-        } else {
-            const R poziomy = L_ >> P_.K;
-            if (!(poziomy < R(dwa_do_53 - g_))) {
-                return false;
-            }
-            g_ += mlodsze_slowo(poziomy);
-            L_ = modulo_potegi(L_, P_.K);
-        }
-        if (static_cast<int>(std::bit_width(g_)) != bity_g_) {
-            ustaw_eps();
-        }
-        return g_ < dwa_do_53;
-    }
+    // On past the terms up to koniec: T grown by koniec.w, no further than
+    // the end of the next level's region. False where the gain reaches 2^53.
+    [[gnu::always_inline]] bool naprzod(const Granica& koniec) { return ustaw(koniec.d, 0, L_ + koniec.w); }
 
     // On by the one term here.
     bool naprzod_o_jeden() { return naprzod({1, dT_}); }
@@ -191,82 +166,96 @@ public:
     // Returns the terms taken; koniec where cel took fewer than a region
     // (the sum leaves its binade there).
     template <class Cel>
+        requires std::is_same_v<R, u64>
     u64 poziomami(Cel& cel, u64 ile, u64& plaskowyze, bool& koniec) {
-        if constexpr (!std::is_same_v<R, u64>) {
-            static_cast<void>(cel);
-            static_cast<void>(ile);
-            static_cast<void>(plaskowyze);
-            static_cast<void>(koniec);
-            return 0;
-        } else {
-            const u64 jednostka = P_.jednostka, L0 = L_;
-            const u64 g_szerszy = bity_g_ >= 63 ? ~u64{0} : u64{1} << bity_g_;  // the first gain of more bits
-            const double r = 1 / (Wz::przyblizenie(dT_) * skala_ - 3), r_skala = r * skala_, trzy_r = 3 * r;
-            u64 przed = 0;       // terms taken, from here
-            u64 j = 0;           // levels passed
-            bool remis = false;  // the region's kind
-            u64 L = L0;          // where the term at przed stands, from level g0 + j
-            while (g_ + j < g_szerszy) {
-                const u64 Z = j * jednostka + (remis ? o_.remis_do : o_.bez_do) - L0;
-                // The guess by the series (zgadnij); far from here, where the
-                // growth here gives it only through a root, the walk goes on
-                // plateau by plateau, from a new start.
-                const double pierwiastek = wzrost_odwrotny_szeregiem(Wz::przyblizenie(Z) * r_skala, trzy_r);
-                if (Z >> 62 != 0 || !(pierwiastek >= 0)) {
-                    break;
-                }
-                const u64 d = static_cast<u64>(static_cast<std::int64_t>(pierwiastek)) + 1;
-                if (d <= przed || d + 1 >= ile) {
-                    break;
-                }
-                const u64 Wd = wz_.w_blisko(d, dT_);
-                // W(d) > Z >= W(d - 1), exactly.
-                if (!(Wd > Z && Wd - (dT_ + wz_.c() * (d - 1)) <= Z)) {
-                    break;
-                }
-                ++plaskowyze;
-                const u64 wziete = cel.plaskowyz(g_ + j, remis, d - przed);
-                if (wziete < d - przed) {
-                    koniec = true;
-                    return przed + wziete;
-                }
-                przed = d;
-                // The next term, from level g0 + j: past the region's end.
-                L = L0 + Wd - j * jednostka;
+        const u64 jednostka = P_.jednostka, L0 = L_;
+        const u64 g_szerszy = bity_g_ >= 63 ? ~u64{0} : u64{1} << bity_g_;  // the first gain of more bits
+        const double r = 1 / (Wz::przyblizenie(dT_) * skala_ - 3), r_skala = r * skala_, trzy_r = 3 * r;
+        u64 przed = 0;       // terms taken, from here
+        u64 poziom = 0;      // levels passed
+        bool remis = false;  // the region's kind
+        u64 L = L0;          // where the term at przed stands, from level g0 + poziom
+        while (g_ + poziom < g_szerszy) {
+            const u64 Z = poziom * jednostka + (remis ? o_.remis_do : o_.bez_do) - L0;
+            // The guess by the series (as zgadnij's); far from here, where
+            // the growth here gives it only through a root, the walk goes on
+            // plateau by plateau, from a new start.
+            const double pierwiastek = wzrost_odwrotny_szeregiem(Wz::przyblizenie(Z) * r_skala, trzy_r);
+            if (Z >> 62 != 0 || !(pierwiastek >= 0)) {
+                break;
+            }
+            const u64 d = static_cast<u64>(static_cast<std::int64_t>(pierwiastek)) + 1;
+            if (d <= przed || d + 1 >= ile) {
+                break;
+            }
+            const u64 Wd = wz_.w_blisko(d, dT_);
+            if (!pierwszy_ponad(Z, d, Wd)) {
+                break;
+            }
+            ++plaskowyze;
+            const u64 wziete = cel.plaskowyz(g_ + poziom, remis, d - przed);
+            if (wziete < d - przed) {
+                koniec = true;
+                return przed + wziete;
+            }
+            przed = d;
+            // The next term, from level g0 + poziom: past the region's end.
+            L = L0 + Wd - poziom * jednostka;
+            if (L >= jednostka) {
+                L -= jednostka;
+                ++poziom;
                 if (L >= jednostka) {
-                    L -= jednostka;
-                    ++j;
-                    if (L >= jednostka) {
-                        break;  // past a whole level: not this way
-                    }
+                    break;  // past a whole level: not this way
                 }
-                const Polozenie p = o_.polozenie(L);
-                if (p == Polozenie::niepewne) {
-                    break;  // within a margin: the extended term decides
-                }
-                remis = p == Polozenie::remis;
             }
-            if (przed == 0) {
-                return 0;
+            const Polozenie p = o_.polozenie(L);
+            if (p == Polozenie::niepewne) {
+                break;  // within a margin: the extended term decides
             }
-            // The walk stands at the term after the last region taken.
-            dT_ = dT_ + wz_.c() * przed;
-            a_ += przed;
-            if (L >= jednostka) {  // (only where the loop stopped past a whole level)
-                j += L >> P_.K;
-                L = modulo_potegi(L, P_.K);
-            }
-            g_ += j;
-            L_ = L;
-            if (static_cast<int>(std::bit_width(g_)) != bity_g_) {
-                ustaw_eps();
-            }
-            koniec = g_ >= dwa_do_53;
-            return przed;
+            remis = p == Polozenie::remis;
         }
+        if (przed == 0) {
+            return 0;
+        }
+        // The walk stands at the term after the last region taken.
+        koniec = !ustaw(przed, poziom, L);
+        return przed;
     }
 
 private:
+    // Whether d is the first term past Z, given Wd = W(d): W(d) > Z >= W(d - 1).
+    [[gnu::always_inline]] bool pierwszy_ponad(const R& Z, u64 d, const R& Wd) const {
+        return Z < Wd && !(Z < Wd - (dT_ + wz_.c() * (d - 1)));
+    }
+
+    // The walk on by d terms, past `poziomy` levels, to where L stands at
+    // the next term, counted from the level it reached (any number of levels
+    // further, carried into g). False where the gain reaches 2^53.
+    [[gnu::always_inline]] bool ustaw(u64 d, u64 poziomy, R L) {
+        dT_ = dT_ + wz_.c() * d;
+        a_ += d;
+        g_ += poziomy;
+        // L past the level: one level, as a rule.
+        if (!(L < P_.jednostka)) {
+            if (L < P_.jednostka + P_.jednostka) {
+                L = L - P_.jednostka;
+                ++g_;
+            } else {
+                const R dalsze = L >> P_.K;
+                if (!(dalsze < R(dwa_do_53 - g_))) {
+                    return false;
+                }
+                g_ += mlodsze_slowo(dalsze);
+                L = modulo_potegi(L, P_.K);
+            }
+        }
+        L_ = L;
+        if (static_cast<int>(std::bit_width(g_)) != bity_g_) {
+            ustaw_eps();
+        }
+        return g_ < dwa_do_53;
+    }
+
     // The guess at the first d with W(d) > Z: past the root of W(d) = Z,
     // which is 3d^2 + b d = Z 2^-2F with b = dT 2^-2F - 3 (r = 1/b), as
     // wielomian.h's wzrost_odwrotny finds it; from 1 to ile - 1.
@@ -315,8 +304,7 @@ u64 DoMapy::plaskowyz(u64 przyrost, bool remis, u64 d) {
         mapa.gotowa = false;
         return 0;
     }
-    dodaj_krok(mapa, przyrost, remis);
-    dodaj_bez_remisow(mapa, (d - 1) * g);
+    dodaj_plaskowyz(mapa, przyrost, remis, d);
     sprawdz_zakres(mapa);
     return mapa.gotowa ? d : 0;
 }
@@ -333,20 +321,22 @@ u64 idz(Cel& cel, Marsz<Wz>& marsz, const Progi<N>& P, u64 n, const Ulamek& u, u
         const Polozenie p = marsz.polozenie();
         u64 d = 1;
         u64 wziete = 0;
-        if (p == Polozenie::bez_remisu) {
-            // Level after level at once, while the regions and the terms
-            // after them allow.
-            --plaskowyze;
-            bool koniec = false;
-            const u64 poziomami = marsz.poziomami(cel, n, plaskowyze, koniec);
-            n -= poziomami;
-            if (koniec) {
-                break;
+        if constexpr (std::is_same_v<Wz, Wzrost64>) {
+            if (p == Polozenie::bez_remisu) {
+                // Level after level at once, while the regions and the terms
+                // after them allow.
+                --plaskowyze;
+                bool koniec = false;
+                const u64 poziomami = marsz.poziomami(cel, n, plaskowyze, koniec);
+                n -= poziomami;
+                if (koniec) {
+                    break;
+                }
+                if (poziomami > 0) {
+                    continue;
+                }
+                ++plaskowyze;
             }
-            if (poziomami > 0) {
-                continue;
-            }
-            ++plaskowyze;
         }
         if (p != Polozenie::niepewne) {
             // The plateau: every argument whose T stays within zapas of here.
@@ -383,6 +373,7 @@ u64 idz(Cel& cel, Marsz<Wz>& marsz, const Progi<N>& P, u64 n, const Ulamek& u, u
 
 template <class N, class Cel>
 u64 krocz(Cel& cel, const Progi<N>& P, u64 a, u64 n, const Wielomian& wielomian, const Ulamek& u, u64& plaskowyze) {
+    SUMA_ZALOZENIE(a >= 2 && P.K >= K_q);
     if (n == 0) {
         return 0;
     }

@@ -37,7 +37,8 @@ public:
 
 // Plateau after plateau from a, for at most n terms of the arguments
 // a + ph * 2^-F (wielomian at them, u their fraction), in the binade of the
-// thresholds P (in units 2^-2F, K >= 12), into cel. Stops where cel takes
+// thresholds P (in units 2^-2F, K >= K_q), into cel; a >= 2, for the bound
+// on |t - T| of wielomian.h. Stops where cel takes
 // fewer steps than a plateau has (the sum leaves its binade), and where a
 // term is more than N or the binade can take; returns the terms taken.
 // Counts the plateaus in plaskowyze.

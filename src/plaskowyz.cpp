@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "krok.h"
@@ -14,7 +15,7 @@ namespace {
 
 // The walk needs the levels (g + 1/2) * 2^K -+ q as whole numbers of units,
 // and q = 2^(K-12) is one from K = 12 on.
-constexpr int K_marszu = 12;
+constexpr int K_marszu = K_q;
 
 // Bounds of the terms, in units 2^-2F. With B = a * 2^F + ph below 2^b (b =
 // 62 for 128 bits, 64 for 192), the exact T = 3B^2 - 2B * 2^F lies below
@@ -35,12 +36,12 @@ static_assert(3 + 1 + 2 * (u64{1} << (K_128 - 2 * b_128)) < (u64{1} << (128 - 2 
 // 128 bits and 131 for 192.
 constexpr int K_stoi_128 = 127;
 constexpr int K_stoi_192 = 131;
-constexpr bool stoi(int K, int b) {
+constexpr bool suma_stoi(int K, int b) {
     const int jednostka = 2 * b - 60;
     return 3 * (u64{1} << 60) + 1 < (u64{1} << (K - 1 - jednostka)) - (u64{1} << (K - 12 - jednostka));
 }
-static_assert(stoi(K_stoi_128, b_128) && !stoi(K_stoi_128 - 1, b_128));
-static_assert(stoi(K_stoi_192, b_192) && !stoi(K_stoi_192 - 1, b_192));
+static_assert(suma_stoi(K_stoi_128, b_128) && !suma_stoi(K_stoi_128 - 1, b_128));
+static_assert(suma_stoi(K_stoi_192, b_192) && !suma_stoi(K_stoi_192 - 1, b_192));
 
 // Levels in a binade from which its bulk is mapped on all cores. A binade
 // holds at most 2^53 / x of them (its steps gain at most 2^53 units in all,
@@ -82,7 +83,7 @@ std::vector<u64> granice_czesci(u64 a, u64 ile, const Wielomian& wielomian) {
 // core); m in b follows.
 u64 na_wszystkich_rdzeniach(Binada& b, u64 a, u64 n, const Wielomian& wielomian, const Ulamek& u, u64& plaskowyze,
                             const std::function<void()>& raport) {
-    const Progi<U128> P(b.k + 2 * u.F);
+    const Progi<U128> P(K_binady(b.k, u.F));
     const u64 pewne = rdzenie() > 1 ? na_pewno_w_binadzie(b, a, n, wielomian) : 0;
     const double poziomow = wzrost_przyblizony(wielomian.x(a), static_cast<double>(pewne)) / std::ldexp(1.0, b.k);
     if (pewne <= czesci || poziomow < poziomow_na_watki) {
@@ -128,7 +129,7 @@ u64 w_binadzie(Binada& b, u64 a, u64 n, const Wielomian& wielomian, const Ulamek
         zrobione = na_wszystkich_rdzeniach(b, a, n, wielomian, u, plaskowyze, raport);
     }
     DoSumy cel(b.m);
-    zrobione += krocz(cel, Progi<N>(b.k + 2 * u.F), a + zrobione, n - zrobione, wielomian, u, plaskowyze);
+    zrobione += krocz(cel, Progi<N>(K_binady(b.k, u.F)), a + zrobione, n - zrobione, wielomian, u, plaskowyze);
     b.m = cel.m();
     return zrobione;
 }
@@ -156,7 +157,7 @@ double plaskowyzami(double s, u64 a, u64 n, const Ulamek& u, const Postep& poste
             return krok(s, argument(a, u));
         }
         Binada b = rozloz_sume(s, cale);
-        const int K = b.k + 2 * u.F;  // the binade's unit 2^k in units 2^-2F
+        const int K = K_binady(b.k, u.F);
         const bool w_128 = a <= ostatni_128;
         const u64 ile_128 = w_128 ? std::min(n, ostatni_128 - a + 1) : 0;
         u64 w = 0;  // the terms taken here; none: a plain step

@@ -13,8 +13,10 @@
 // Every operation rounds exactly as the x87 unit does with 64-bit precision and
 // rounding to nearest, whatever the platform and whatever the x87 control word:
 // the result is the 80 bits the unit would hold, its signed zeros, infinities,
-// subnormals and NaN payloads included. Only integers decide a bit; no
-// floating-point arithmetic of the platform, and none of its state, is used.
+// subnormals and NaN payloads included. Only integers decide a bit: no
+// floating-point arithmetic of the platform rounds anything here, and none of
+// its state counts (where long double is not the x87 format, frexp, ldexp
+// and modf take it apart, which they do exactly).
 
 // The exponent's bias.
 inline constexpr int obciazenie = 16383;

@@ -105,10 +105,10 @@ Stale stale_formy(int k, const Forma& fm) {
     case Postac::cwiartki:
         // h + q even and h - q - 1 odd, for the lanes of Pas; v + h + q below 2^64
         // (v < 0.75 * 2^64).
-        return k - 2 >= 13 && k - 2 <= 61 ? stale(k, 2, 0) : brak;
+        return k - 2 >= 13 && k - 2 <= 61 ? stale(k, 2, 0, true) : brak;
     case Postac::rozszerzona:
         // v < 2^63 and h + q < 2^j: their sum stays below 2^64.
-        return k - fm.f >= 12 && k - fm.f <= 63 ? stale(k, fm.f, 63) : brak;
+        return k - fm.f >= K_q && k - fm.f <= 63 ? stale(k, fm.f, 63) : brak;
     }
     return brak;
 }

@@ -6,7 +6,7 @@
 
 // The terms (a * a) * 3 - (a + a) of whole arguments as integers, exactly as the
 // extended steps round them (krok.h), in the forms that the kernels take (see
-// binada.h: a term t = 2^f * (v + B) + r).
+// binada.h: a term t = 2^f * (v + 2^b) + r).
 //
 // Up to a = 2479700524, 3a^2 < 2^64: every operation is exact. Up to 2.4e9
 // t = 3a^2 - 2a is held whole (f = 0), with room left below 2^64 for the

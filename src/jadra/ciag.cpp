@@ -12,6 +12,10 @@ Pas CiagFormy::pas(u64 i, u64 S) const {
     return ::pas(a_ + i, S, fm_, c_);
 }
 
+u64 CiagFormy::najwiekszy_gorny() const {
+    return pas(n - 1, 2).gorny;  // the bounds are exact: no lane's error
+}
+
 u64 CiagFormy::druga_roznica(u64 S) const {
     return ::druga_roznica(S, fm_);
 }
@@ -24,8 +28,7 @@ bool w_kontrakcie(const Ciag& z) {
     if (z.n == 0 || z.j < 0 || z.j > 63) {
         return false;
     }
-    const Pas ostatni = z.pas(z.n - 1, 2);
-    const u64 przyrost = ostatni.gorny >> z.j;
+    const u64 przyrost = z.najwiekszy_gorny() >> z.j;
     return przyrost < dwa_do_53 && z.premia < dwa_do_53 - przyrost;
 }
 

@@ -24,9 +24,11 @@
 // alone checks it, with w_kontrakcie below, before any kernel sees a run:
 //   1. n >= 1 and 0 <= j <= 63: a shift of a 64-bit lane.
 //   2. Every gain bounded from above, premia included, is below 2^53, so
-//      that kawalkow_na_raz pieces of kawalek gains add up below 2^63. The
-//      terms of a run do not fall (T grows with the argument, and so do the
-//      exact forms), so the last term's bound is the largest.
+//      that kawalkow_na_raz pieces of kawalek gains add up below 2^63. A run
+//      says its largest upper lane value (najwiekszy_gorny): the terms of a
+//      run do not fall (T grows with the argument, and so do the exact
+//      forms), so it is the last term's, in the lane whose bound on its own
+//      error is the widest.
 //   3. Each lane's sums stay below 2^64 before the shift, over the whole run:
 //      the promise of pas, as each kind of run makes it.
 //   4. A vector kernel's lanes step by an even stride of 2 or more (the forms
@@ -45,6 +47,9 @@ public:
     virtual ~Ciag() = default;
     virtual Pas pas(u64 i, u64 S) const = 0;
     virtual u64 druga_roznica(u64 S) const = 0;
+    // The largest upper lane value over the run, before the shift, for any
+    // stride of 2 or more.
+    virtual u64 najwiekszy_gorny() const = 0;
     // Adds the steps of the terms od .. od + ile - 1 of the run to w, one by one.
     virtual void po_kolei(Mapa& w, u64 od, u64 ile) const = 0;
 };
@@ -61,6 +66,7 @@ public:
     CiagFormy(u64 a, u64 n, const Forma& fm, const Stale& c);
     Pas pas(u64 i, u64 S) const override;
     u64 druga_roznica(u64 S) const override;
+    u64 najwiekszy_gorny() const override;
     void po_kolei(Mapa& w, u64 od, u64 ile) const override;
 
 private:

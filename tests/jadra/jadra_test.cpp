@@ -1,7 +1,8 @@
 // Every set of kernels this processor has, called directly, also those that the
 // choice of instruction set passes over: the maps they make for blocks of every
 // form give, applied to a partial sum, what the plain extended steps give, and
-// every set makes the very same map.
+// every set makes the very same map. Where there is no x87 unit (64-bit Arm)
+// the maps of the sets against each other, the plain steps being the tables'.
 
 #include "jadra/jadra.h"
 
@@ -91,6 +92,7 @@ TEST(Jadra, MapyDajaToCoKrokiZwykle) {
                 ASSERT_EQ(w.P, wzor.P) << opis(*j, b, 0);
                 ASSERT_EQ(w.R, wzor.R) << opis(*j, b, 0);
             }
+#if SUMA_LONG_DOUBLE_X87  // the reference loop is the x87 unit's
             for (double s : sumy) {
                 const double oczekiwana = petla_wzorcowa(s, static_cast<long double>(b.a), b.n);
                 double z = s;
@@ -102,9 +104,12 @@ TEST(Jadra, MapyDajaToCoKrokiZwykle) {
                     ASSERT_GE(oczekiwana, std::ldexp(1.0, 53 + k)) << opis(*j, b, s);
                 }
             }
+#endif
         }
     }
+#if SUMA_LONG_DOUBLE_X87
     EXPECT_GT(sprawdzone, 500);
+#endif
 }
 
 // Both ways a tie can go: kernels step each 64-term piece with a tie one by
@@ -183,6 +188,7 @@ public:
         return p;
     }
     u64 druga_roznica(u64) const override { return 0; }
+    u64 najwiekszy_gorny() const override { return gorny_; }
     void po_kolei(Mapa&, u64, u64) const override {}
 
 private:
