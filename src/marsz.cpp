@@ -171,6 +171,7 @@ public:
         const u64 jednostka = P_.jednostka, L0 = L_;
         const u64 g_szerszy = bity_g_ >= 63 ? ~u64{0} : u64{1} << bity_g_;  // the first gain of more bits
         const double r = 1 / (Wz::przyblizenie(dT_) * skala_ - 3), r_skala = r * skala_, trzy_r = 3 * r;
+        const double szereg_do = wzrost_odwrotny_szeregiem_do(r);
         u64 przed = 0;       // terms taken, from here
         u64 poziom = 0;      // levels passed
         bool remis = false;  // the region's kind
@@ -180,11 +181,11 @@ public:
             // The guess by the series (as zgadnij's); far from here, where
             // the growth here gives it only through a root, the walk goes on
             // plateau by plateau, from a new start.
-            const double pierwiastek = wzrost_odwrotny_szeregiem(Wz::przyblizenie(Z) * r_skala, trzy_r);
-            if (Z >> 62 != 0 || !(pierwiastek >= 0)) {
+            const double w = Wz::przyblizenie(Z) * r_skala, e = trzy_r * w;
+            if (Z >> 62 != 0 || !(w <= szereg_do)) {
                 break;
             }
-            const u64 d = static_cast<u64>(static_cast<std::int64_t>(pierwiastek)) + 1;
+            const u64 d = static_cast<u64>(static_cast<std::int64_t>(w * (1 - e + 2 * e * e))) + 1;
             if (d <= przed || d + 1 >= ile) {
                 break;
             }

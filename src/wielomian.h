@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "dlugie.h"
@@ -141,6 +142,13 @@ inline double suma_przyblizona(double x, double m) {
 inline double wzrost_odwrotny_szeregiem(double w, double trzy_r) {
     const double e = trzy_r * w, blad = 5 * e * e * e;
     return blad * w < 0x1p-5 || blad < 0x1p-40 ? w * (1 - e + 2 * e * e) : -1;
+}
+// The same bound solved for w, for a caller that takes many guesses for one
+// b: the series serves for every w = D r up to this (5 (3rw)^3 w < 2^-5, or
+// 5 (3rw)^3 < 2^-40; a hair inside, for the roundings of the solving).
+inline double wzrost_odwrotny_szeregiem_do(double r) {
+    const double r3 = 27 * r * r * r;
+    return 0.99 * std::max(std::pow(0x1p-5 / (5 * r3), 0.25), std::cbrt(0x1p-40 / (5 * r3)));
 }
 inline double wzrost_odwrotny(double b, double r, double D) {
     const double d = wzrost_odwrotny_szeregiem(D * r, 3 * r);
