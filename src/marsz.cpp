@@ -181,11 +181,11 @@ public:
             // The guess by the series (as zgadnij's); far from here, where
             // the growth here gives it only through a root, the walk goes on
             // plateau by plateau, from a new start.
-            const double w = Wz::przyblizenie(Z) * r_skala, e = trzy_r * w;
+            const double w = Wz::przyblizenie(Z) * r_skala;
             if (Z >> 62 != 0 || !(w <= szereg_do)) {
                 break;
             }
-            const u64 d = static_cast<u64>(static_cast<std::int64_t>(w * (1 - e + 2 * e * e))) + 1;
+            const u64 d = static_cast<u64>(static_cast<std::int64_t>(wzrost_odwrotny_szereg(w, trzy_r))) + 1;
             if (d <= przed || d + 1 >= ile) {
                 break;
             }
@@ -318,15 +318,11 @@ template <class N, class Wz, class Cel>
 u64 idz(Cel& cel, Marsz<Wz>& marsz, const Progi<N>& P, u64 n, const Ulamek& u, u64& plaskowyze) {
     const u64 poczatek = n;
     while (n > 0) {
-        ++plaskowyze;
         const Polozenie p = marsz.polozenie();
-        u64 d = 1;
-        u64 wziete = 0;
         if constexpr (std::is_same_v<Wz, Wzrost64>) {
             if (p == Polozenie::bez_remisu) {
                 // Level after level at once, while the regions and the terms
-                // after them allow.
-                --plaskowyze;
+                // after them allow (it counts its own plateaus).
                 bool koniec = false;
                 const u64 poziomami = marsz.poziomami(cel, n, plaskowyze, koniec);
                 n -= poziomami;
@@ -336,9 +332,11 @@ u64 idz(Cel& cel, Marsz<Wz>& marsz, const Progi<N>& P, u64 n, const Ulamek& u, u
                 if (poziomami > 0) {
                     continue;
                 }
-                ++plaskowyze;
             }
         }
+        ++plaskowyze;
+        u64 d = 1;
+        u64 wziete = 0;
         if (p != Polozenie::niepewne) {
             // The plateau: every argument whose T stays within zapas of here.
             const bool remis = p == Polozenie::remis;

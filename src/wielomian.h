@@ -136,12 +136,11 @@ inline double suma_przyblizona(double x, double m) {
 // e = 3 w r, where its error, about 5 e^3 w, is that small; else the root
 // itself, in the form without cancellation (2D / (b + sqrt(b^2 + 12D))).
 // The walk's guesses at the plateaus' ends, and every estimate of where T
-// reaches a value, come from here; wzrost_odwrotny_szeregiem gives the
-// series alone, from w and 3r, or -1 where it does not serve (the walk's
-// cheap guesses).
-inline double wzrost_odwrotny_szeregiem(double w, double trzy_r) {
-    const double e = trzy_r * w, blad = 5 * e * e * e;
-    return blad * w < 0x1p-5 || blad < 0x1p-40 ? w * (1 - e + 2 * e * e) : -1;
+// reaches a value, come from here; the walk's cheap guesses take the series
+// alone, where wzrost_odwrotny_szeregiem_do says it serves.
+inline double wzrost_odwrotny_szereg(double w, double trzy_r) {
+    const double e = trzy_r * w;
+    return w * (1 - e + 2 * e * e);
 }
 // The same bound solved for w, for a caller that takes many guesses for one
 // b: the series serves for every w = D r up to this (5 (3rw)^3 w < 2^-5, or
@@ -151,8 +150,9 @@ inline double wzrost_odwrotny_szeregiem_do(double r) {
     return 0.99 * std::max(std::pow(0x1p-5 / (5 * r3), 0.25), std::cbrt(0x1p-40 / (5 * r3)));
 }
 inline double wzrost_odwrotny(double b, double r, double D) {
-    const double d = wzrost_odwrotny_szeregiem(D * r, 3 * r);
-    return d >= 0 ? d : 2 * D / (b + std::sqrt(b * b + 12 * D));
+    const double w = D * r, e = 3 * r * w, blad = 5 * e * e * e;
+    return blad * w < 0x1p-5 || blad < 0x1p-40 ? wzrost_odwrotny_szereg(w, 3 * r)
+                                               : 2 * D / (b + std::sqrt(b * b + 12 * D));
 }
 inline double wzrost_odwrotny(double x, double D) {
     const double b = 6 * x - 2;
