@@ -1,0 +1,182 @@
+#include "blocks/blocks.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "step_model/binade.h"
+#include "blocks/polynomial_run.h"
+#include "extended/steps.h"
+#include "blocks/plan.h"
+#include "ground/parallel.h"
+#include "step_model/terms.h"
+
+namespace {
+
+constexpr u64 block_terms = u64{1} << 16;             // terms mapped as one block
+constexpr std::size_t window_blocks = 1024;              // blocks mapped together, then applied
+constexpr u64 parallel_threshold = u64{1} << 20;              // shorter stretches stay on one thread
+constexpr u64 buffer_terms = piece * pieces_at_once;  // extended terms taken at a time
+
+// The map of n steps from a, all of the form form, for the binade k.
+Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
+    Map w;
+    const StepConstants c = form_constants(k, form);
+    if (c.j < 0) {
+        w.ready = false;
+        return w;
+    }
+    if (form.shape != Shape::extended) {
+        map_with(kernels, w, FormRun(a, n, form, c));
+        return w;
+    }
+    // Runs of the exact polynomial where it fits, else the extended terms.
+    u64 v[buffer_terms];
+    while (n > 0 && w.ready) {
+        const PolynomialRun z(a, n, k, form);
+        u64 count = z.n;
+        if (z.ready()) {
+            map_with(kernels, w, z);
+        } else {
+            count = std::min(n, buffer_terms);
+            if (!fill_terms(v, a, count, form.f, form.u)) {
+                w.ready = false;
+            } else {
+                map_with(kernels, w, v, count, c);
+            }
+        }
+        a += count;
+        n -= count;
+    }
+    return w;
+}
+
+// n steps from a, one piece at a time; a piece in which the sum changes
+// binade, or that the integers cannot carry, takes the plain steps.
+double piece_by_piece(double s, u64 a, u64 n, const Form& form, const Kernels& kernels) {
+    while (n > 0) {
+        const u64 count = std::min(n, piece);
+        const Binade b = split_sum(s, form.u.F == 0);
+        if (!b.ok || !apply_map(block_map(a, count, b.k, form, kernels), s, b)) {
+            s = plain_loop(s, argument(a, form.u), count, Progress{});
+        }
+        a += count;
+        n -= count;
+    }
+    return s;
+}
+
+struct Block {
+    u64 a = 0;    // its first term
+    u64 count = 0;  // its terms
+    int k = -1;   // the binade it is expected in; -1: it may cross an edge
+    Form form;
+    bool ready = false;  // map has been made for k
+    Map map;
+};
+
+// The blocks of the plan, a window at a time.
+class Windows {
+public:
+    explicit Windows(std::vector<Interval> plan) : plan_(std::move(plan)) {}
+
+    // The next window of blocks; empty at the end.
+    std::vector<Block> next() {
+        std::vector<Block> blocks;
+        while (blocks.size() < window_blocks && i_ < plan_.size()) {
+            const Interval& p = plan_[i_];
+            const u64 count = std::min(block_terms, p.n - zrobione_);
+            blocks.push_back({p.a + zrobione_, count, p.k, p.form, false, Map{}});
+            zrobione_ += count;
+            if (zrobione_ == p.n) {
+                ++i_;
+                zrobione_ = 0;
+            }
+        }
+        return blocks;
+    }
+
+private:
+    std::vector<Interval> plan_;
+    std::size_t i_ = 0;
+    u64 zrobione_ = 0;
+};
+
+// Maps every block of the window that lies in one binade, on all cores; the
+// calling thread reports the terms mapped so far.
+void map_window(std::vector<Block>& blocks, const Kernels& kernels, const std::function<void(u64)>& report) {
+    run_parallel(
+        blocks.size(),
+        [&](std::size_t i) -> u64 {
+            Block& b = blocks[i];
+            if (b.k < 0) {
+                return 0;
+            }
+            b.map = block_map(b.a, b.count, b.k, b.form, kernels);
+            b.ready = true;
+            return b.count;
+        },
+        report);
+}
+
+// Applies the maps of the window in order to s. A block whose map is missing,
+// or was made for another binade, is mapped now; where the sum passes a
+// binade's edge the block goes piece by piece. Reports the terms of each
+// block that was not mapped before, as it is done.
+double apply_window(double s, const std::vector<Block>& blocks, const Kernels& kernels,
+                     const std::function<void(u64)>& report) {
+    u64 done = 0;
+    for (const Block& block : blocks) {
+        const Binade b = split_sum(s, block.form.u.F == 0);
+        bool applied = false;
+        if (b.ok && block.k >= 0) {
+            const Map w = block.ready && block.k == b.k ? block.map : block_map(block.a, block.count, b.k, block.form, kernels);
+            applied = apply_map(w, s, b);
+        }
+        if (!applied) {
+            s = piece_by_piece(s, block.a, block.count, block.form, kernels);
+        }
+        if (!block.ready) {
+            done += block.count;
+            report(done);
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& kernels, const Progress& progress) {
+    if (n == 0) {
+        return s;
+    }
+    const u64 last = last_block_argument(u);
+    if (a == 0 || a > last || n - 1 > last - a || !split_sum(s, u.F == 0).ok) {
+        return plain_loop(s, argument(a, u), n, progress);
+    }
+    auto report_done = [&](u64 done) {
+        if (progress) {
+            progress(std::min(n, done), n);
+        }
+    };
+    const bool on_all_cores = n >= parallel_threshold && cores() > 1;
+    Windows windows(plan_intervals(s, a, n, u));
+    u64 before = 0;  // terms of the windows before this one
+    for (std::vector<Block> blocks = windows.next(); !blocks.empty(); blocks = windows.next()) {
+        u64 mapped = 0;
+        if (on_all_cores) {
+            map_window(blocks, kernels, [&](u64 total_done) { report_done(before + total_done); });
+            for (const Block& b : blocks) {
+                mapped += b.ready ? b.count : 0;
+            }
+        }
+        u64 mapped_late = 0;  // terms of the blocks mapped only as they were applied
+        s = apply_window(s, blocks, kernels, [&](u64 done) {
+            mapped_late = done;
+            report_done(before + mapped + mapped_late);
+        });
+        before += mapped + mapped_late;
+    }
+    report_done(n);
+    return s;
+}

@@ -1,0 +1,53 @@
+#include "blocks/kernels/choice.h"
+
+#include <cstdint>
+
+namespace {
+
+// Fastest first.
+std::vector<const Kernels*> total() {
+#if defined(SUMA_X86)
+    return {&avx512_kernels, &avx2_kernels, &sse2_kernels, &scalar_kernels};
+#elif defined(SUMA_ARM64)
+    return {&neon_kernels, &scalar_kernels};
+#else
+    return {&scalar_kernels};
+#endif
+}
+
+const Kernels* choose() {
+    const std::vector<const Kernels*> available = processor_kernels();
+    if (available.empty()) {
+        return nullptr;
+    }
+    // On a 32-bit processor each 64-bit integer step takes several
+    // instructions: the plain scalar kernel is slower there than the x87
+    // steps it replaces.
+    if (available.front() == &scalar_kernels && UINTPTR_MAX <= 0xffffffffu) {
+        return nullptr;
+    }
+    return available.front();
+}
+
+const Kernels* forced = nullptr;  // by force_kernels
+
+} // namespace
+
+std::vector<const Kernels*> processor_kernels() {
+    std::vector<const Kernels*> result;
+    for (const Kernels* j : total()) {
+        if (j->available()) {
+            result.push_back(j);
+        }
+    }
+    return result;
+}
+
+const Kernels* chosen_kernels() {
+    static const Kernels* const chosen = choose();
+    return forced != nullptr ? forced : chosen;
+}
+
+void force_kernels(const Kernels* j) {
+    forced = j;
+}

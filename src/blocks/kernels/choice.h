@@ -1,0 +1,20 @@
+#pragma once
+
+#include <vector>
+
+#include "blocks/kernels/kernels.h"
+
+// The one place that chooses the instruction set: the fastest kernels this
+// processor has, and none where no kernel beats the plain extended steps
+// (then the series takes them).
+
+// The kernels to use, or nullptr.
+const Kernels* chosen_kernels();
+
+// Every set of kernels this processor has, fastest first (for tests, which
+// call each one, also those that chosen_kernels() passes over).
+std::vector<const Kernels*> processor_kernels();
+
+// Makes chosen_kernels() give this set (for the benchmark); nullptr returns to the
+// processor's own choice. Not to be called while a series is being summed.
+void force_kernels(const Kernels* j);

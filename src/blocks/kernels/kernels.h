@@ -1,0 +1,65 @@
+#pragma once
+
+#include "step_model/binade.h"
+#include "blocks/run.h"
+#include "ground/platform.h"
+
+// Kernels: the maps of blocks of steps (step_model/binade.h), one set per instruction set.
+// Every kernel of a set gives the very same map; the vector ones take a piece
+// of 64 steps at a time in lanes (run.h), and a piece they cannot settle is
+// redone step by step.
+//
+// The vector kernels are written once (vector_kernel.inc) and compiled for
+// each instruction set in a file of its own. The instruction set is chosen in
+// one place, choice.h; the kernels only say whether this processor has what
+// they need.
+
+struct Kernels {
+    const char* name;
+    // What the route weighs (series/route.h), as the benchmark measured it on one
+    // machine, all cores each. Terms of the blocks in the time of one plain
+    // extended step (the x87 unit's, on one core): a plain step's weight in
+    // the progress reports, nothing more.
+    double speedup;
+    // Terms of the blocks in the time the plateaus take for one level of the
+    // sum's binades: both are integer work, so this holds across machines
+    // far better than a comparison with the x87 unit would. Where the
+    // plateaus start to pay.
+    double terms_per_level;
+    // Whether this processor has the instructions.
+    bool (*available)();
+    // The kernels themselves, for runs and buffers within the kernels'
+    // contract (run.h): called through map_with below, which checks it.
+    // Adds the steps of the run z to the map w.
+    void (*map_run)(Map& w, const Run& z);
+    // Adds the steps of the n terms given by v (the form extended: r = 0).
+    void (*map_buffer)(Map& w, const u64* v, u64 n, const StepConstants& c);
+};
+
+// The one way into the kernels: adds the steps of the run z, or of the n
+// terms v at the constants c, to the map w with the kernels kernels, once the
+// run is checked against the kernels' contract (run.h). One that breaks it
+// leaves w not ready, and the caller takes the plain steps: a gain that
+// reaches 2^53 is how a run that leaves its binade shows, but a run with no
+// terms or a shift out of range is its maker's fault, on which the sanitizer
+// build stops.
+void map_with(const Kernels& kernels, Map& w, const Run& z);
+void map_with(const Kernels& kernels, Map& w, const u64* v, u64 n, const StepConstants& c);
+
+// Every step on its own, in plain 64-bit integers: every processor.
+extern const Kernels scalar_kernels;
+
+#if defined(SUMA_X86)
+// Two lanes of 64 bits: every x86-64 processor and every one that runs a
+// current 32-bit Windows.
+extern const Kernels sse2_kernels;
+// Four lanes.
+extern const Kernels avx2_kernels;
+// Eight lanes.
+extern const Kernels avx512_kernels;
+#endif
+
+#if defined(SUMA_ARM64)
+// Two lanes of Advanced SIMD: every 64-bit Arm processor.
+extern const Kernels neon_kernels;
+#endif

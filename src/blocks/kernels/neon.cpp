@@ -1,0 +1,29 @@
+// Two lanes of 64 bits in Advanced SIMD, which every 64-bit Arm processor
+// has: the kernels of vector_kernel.inc, each lane with its own shift count
+// (USHL by a negated count).
+
+#include "blocks/kernels/kernels.h"
+
+#if defined(SUMA_ARM64)
+
+namespace {
+
+namespace neon {
+#define SUMA_LANES 2
+#define SUMA_PER_LANE_SHIFT 1
+#include "blocks/kernels/vector_kernel.inc"
+#undef SUMA_LANES
+#undef SUMA_PER_LANE_SHIFT
+} // namespace neon
+
+bool always() {
+    return true;
+}
+
+} // namespace
+
+// Not timed on Arm hardware, which this project's machines are not: taken
+// to go as SSE2's two lanes do on x86-64.
+const Kernels neon_kernels = {"neon", 21, 14, always, neon::map_run, neon::map_buffer};
+
+#endif

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "step_model/terms.h"
+
+// Where the blocks (blocks/blocks.h) expect the partial sum to be: the terms cut into
+// stretches, each of one form (step_model/terms.h) and each either in one binade of the
+// sum or around the place where the sum passes a binade's edge.
+struct Interval {
+    u64 a = 0;    // its first argument
+    u64 n = 0;    // its terms
+    int k = -1;   // the binade the sum is expected in; -1: it may cross an edge here
+    Form form;  // of all its terms
+};
+
+// The stretches of the terms at a0 .. a0 + n - 1 (each plus the fraction u)
+// added to the partial sum s, in order. The binades come from the exact sums
+// (estimated in doubles), which the rounded ones follow closely: within a
+// margin that grows with the arguments the binade is left to be seen. An
+// expectation only: the blocks check where the sum really is.
+std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u = {});

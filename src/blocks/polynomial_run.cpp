@@ -1,0 +1,142 @@
+#include "blocks/polynomial_run.h"
+
+#include <algorithm>
+
+#include "extended/steps.h"
+
+namespace {
+
+// The lanes' values stay below 2^61 before the upper lane's E: their sums
+// and E together stay below 2^63.
+constexpr int lane_bits = 61;
+// E at most this share of 2^J: then it flags hardly any piece beyond those
+// with the ties themselves (2^-11 of the terms).
+constexpr int error_share_bits = 16;
+// The longest run at once (the kernels' blocks are no longer).
+constexpr u64 longest_run = u64{1} << 16;
+// The values the lanes are made from, in units 2^-2F, lie below
+// 2^(K+1) + 4 * 2^124: a term's part below 2^K with the thresholds' window
+// (less than 2^K more), and T's growth over the run, below T itself, under
+// 3 * 2^124 where b * 2^F < 2^62, plus a lane's stride. So 128 bits hold
+// them up to 2^K = 2^126. (Where the extended terms have constants at all,
+// K is at most 125 anyway.)
+constexpr int K_largest = 126;
+static_assert((u64{1} << (K_largest + 1 - 124)) + 4 < (u64{1} << (128 - 124)));
+// The window q + eps must lie below 2^(K - 8): wider, it would flag most
+// pieces (and from K = 8 on the check itself has a whole 2^(K - 8)).
+constexpr int window_bits = 8;
+
+// The bound E after i steps of a lane (see the top of blocks/polynomial_run.h).
+u64 lane_error(u64 i) {
+    return 1 + i + i * (i - 1) / 2;
+}
+
+// The steps a lane with stride S takes over n terms from term i.
+u64 lane_steps(u64 n, u64 i, u64 S) {
+    return i >= n ? 0 : (n - i + S - 1) / S;
+}
+
+} // namespace
+
+PolynomialRun::PolynomialRun(u64 a, u64 count, int k, const Form& form)
+    : a_(a), form_(form), constants_(form_constants(k, form)), K_(K_of_binade(k, form.u.F)) {
+    if (!possible(a, count)) {
+        return;
+    }
+    B0_ = Polynomial(form.u).B(a);
+    if (!set_thresholds()) {
+        return;
+    }
+    for (u64 length = std::min(count, longest_run); length >= shortest_run; length /= 2) {
+        if (prepare(length)) {
+            return;
+        }
+    }
+}
+
+bool PolynomialRun::possible(u64 a, u64 count) const {
+    const int F = form_.u.F;
+    // The extended terms must be able to redo any piece (constants for
+    // them); b0 >= 2 for the bound on |t - T|; T below 2^128 (b * 2^F below
+    // 2^62); the lanes' values in 128 bits; and runs worth starting.
+    return form_.shape == Shape::extended && constants_.j >= 0 && a >= 2 && F <= 62 && count >= shortest_run &&
+           a + std::min(count, longest_run) < (u64{1} << (62 - F)) && K_ >= window_bits && K_ <= K_largest;
+}
+
+bool PolynomialRun::set_thresholds() {
+    // The extended terms' last place 2^f, in units 2^-2F: it must be fine
+    // against the thresholds; eps from it.
+    const int place = form_.f + 2 * form_.u.F;
+    if (place > K_ - window_bits) {
+        return false;
+    }
+    const Thresholds<U128> p(K_);
+    const U128 e = eps<U128>(place);
+    if (!(p.q + e < pow2<U128>(K_ - window_bits))) {
+        return false;  // a window this wide would flag most pieces
+    }
+    const U128 lower_sum = Polynomial(form_.u).T<U128>(a_) + p.round_down(e);
+    // The gains stay below 2^52: the extended terms' constants need
+    // k - f >= 12, and every term of the form lies below 2^(64 + f). The
+    // kernels' contract (run.h) checks it again.
+    const U128 Q = lower_sum >> K_;
+    if (Q.high() != 0 || Q.low() >= two_to_53) {
+        return false;
+    }
+    base_gain = Q.low();
+    rho_lower_ = low_bits(lower_sum, K_);
+    rho_upper_ = rho_lower_ + (p.round_up(e) - p.round_down(e));
+    return true;
+}
+
+bool PolynomialRun::prepare(u64 count) {
+    // The widest lane value, at the last term.
+    const U128 largest = rho_upper_ + growth(count - 1);
+    // A shift is at most 63: where the values stay far below 2^K (the gain
+    // barely grows), more low bits go than their width needs.
+    const int sh = std::max({0, significant_bits(largest) - lane_bits, K_ - 63});
+    const int J = K_ - sh;
+    // The lanes of the vector kernels step by 2 at least.
+    const u64 E = sh == 0 ? 0 : lane_error(lane_steps(count, 0, 2));
+    if (sh > 0 && (J < error_share_bits + 1 || (E >> (J - error_share_bits)) != 0)) {
+        return false;
+    }
+    n = count;
+    sh_ = sh;
+    j = J;
+    return true;
+}
+
+Lane PolynomialRun::lane(u64 i, u64 S) const {
+    const U128 r = growth(i);
+    const u64 E = sh_ == 0 ? 0 : lane_error(lane_steps(n, i, S));
+    Lane p;
+    p.lower = ((rho_lower_ + r) >> sh_).low();
+    p.upper = ((rho_upper_ + r) >> sh_).low() + E;
+    p.difference = ((growth(i + S) - r) >> sh_).low();
+    return p;
+}
+
+u64 PolynomialRun::largest_upper() const {
+    // The last term's upper value, with the widest lane's E: that of the lane
+    // from term 0 at the stride of 2, which takes the most steps.
+    return ((rho_upper_ + growth(n - 1)) >> sh_).low() + (sh_ == 0 ? 0 : lane_error(lane_steps(n, 0, 2)));
+}
+
+u64 PolynomialRun::second_difference(u64 S) const {
+    return ((U128(6 * S * S) << (2 * form_.u.F)) >> sh_).low();
+}
+
+void PolynomialRun::step_by_step(Map& w, u64 from, u64 count) const {
+    u64 v[piece];
+    while (count > 0 && w.ready) {
+        const u64 ten = std::min(count, piece);
+        if (!fill_terms(v, a_ + from, ten, form_.f, form_.u)) {
+            w.ready = false;
+            return;
+        }
+        buffer_scalar(w, v, ten, constants_);
+        from += ten;
+        count -= ten;
+    }
+}

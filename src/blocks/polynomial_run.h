@@ -1,0 +1,77 @@
+#pragma once
+
+#include "step_model/binade.h"
+#include "blocks/run.h"
+#include "ground/wide_integers.h"
+#include "step_model/polynomial.h"
+#include "step_model/terms.h"
+
+// Terms of the form extended (whole arguments from 2^32 on, and every
+// fractional one) followed by a kernel's lanes from the exact polynomial T
+// (step_model/polynomial.h), not term by term; the extended steps (extended/steps.h's fill_terms)
+// only redo the rare pieces that the polynomial cannot settle.
+//
+// Why that is exact. The extended term t lies within eps of T (step_model/polynomial.h).
+// step_model/binade.h's classifier, with the margin e = eps, bounds the gains of every
+// such t from T alone (in units 2^-2F, where 2^k is 2^K units):
+//   G+ = floor((T + round_up(eps)) / 2^K) >= gain up(t)
+//   G- = floor((T + round_down(eps)) / 2^K)  <= gain down(t)
+// and G+ = G- exactly where every such t gains the same and none ties.
+// G+ >= G- always, so if the sums of G+ and of G- over a piece agree, they
+// agree term by term: a kernel compares the sums of a piece, as it does for
+// the exact forms, and a piece where they differ (a tie, or a term within eps
+// of a threshold: about 2^-11 of the terms) takes the extended terms.
+//
+// In integers. Every T is a whole number of units 2^-2F, where 2^k is 2^K
+// units (K = k + 2F); so are the thresholds. Over a run from b0 the lanes
+// need only T's growth from b0, far narrower than T: the high part of
+// T(b0) + lower goes to base_gain once (the part of every gain that the run's
+// terms share, as 2^b / 2^j is for the terms held as v + 2^b), and a lane holds
+// its low part (below 2^K) plus that growth. Where it is too wide for 64
+// bits, the lanes drop its low sh bits (J = K - sh is their shift): each of
+// the lane's start, first and second difference is then floored, and after i
+// steps the lane is below the true value by less than E = 1 + i + i(i - 1)/2
+// units, which the upper lane adds to its start. The run is kept short
+// enough that E stays a tiny share of 2^J.
+
+class PolynomialRun : public Run {
+public:
+    // The terms at a .. a + count - 1 (plus the fraction form.u) of the form form,
+    // for the binade k; the run takes as many of them (n) as its lanes can
+    // carry, at most count.
+    PolynomialRun(u64 a, u64 count, int k, const Form& form);
+
+    // Whether the run is there: n > 0 terms. Where the polynomial does not
+    // pay or fit, the extended terms serve instead.
+    bool ready() const { return n > 0; }
+    Lane lane(u64 i, u64 S) const override;
+    u64 second_difference(u64 S) const override;
+    u64 largest_upper() const override;
+    // From the extended terms.
+    void step_by_step(Map& w, u64 from, u64 count) const override;
+
+private:
+    U128 growth(u64 d) const { return exact_growth(B0_, form_.u.F, d); }
+    // Whether a run can start here at all: the form, the arguments and the
+    // binade that the polynomial and the lanes need.
+    bool possible(u64 a, u64 count) const;
+    // Sets the lanes' low parts and base_gain; false where the window is too
+    // wide to pay or the gains would not fit.
+    bool set_thresholds();
+    // Takes the first count terms where the lanes can carry them; true where
+    // that settles it (a run of n terms, or none at all).
+    bool prepare(u64 count);
+
+    u64 a_;
+    Form form_;
+    StepConstants constants_;     // the constants of the extended terms
+    u64 B0_ = 0;      // b0 * 2^F
+    int K_ = 0;       // k + 2F
+    int sh_ = 0;      // low bits the lanes drop
+    U128 rho_lower_;  // the lanes' low parts, below and above
+    U128 rho_upper_;
+};
+
+// The least terms a run from a covers where the lanes can carry it at all:
+// shorter ones are left to other means.
+inline constexpr u64 shortest_run = 256;

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// A progress line on standard error for an evaluation that takes a while: the
+// share done, the time taken and an estimate of the time left. It appears only
+// when standard error is a terminal and the whole evaluation looks like taking
+// at least about two seconds; it is redrawn at most ten times a second and erased
+// at the end, so the console shows the dialogue as it would without it.
+struct ProgressLine {
+    bool terminal = false;  // standard error is a terminal
+    bool visible = false;  // a line is on the screen now
+    std::size_t length = 0;  // its length, to erase it
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point last_drawn;
+};
+
+// Starts timing an evaluation; looks at standard error once. While the line is
+// up, Ctrl+C erases it, then takes its course as set before the line (by
+// default, it ends the program).
+void progress_start(ProgressLine& p);
+
+// Takes a report: terms done, terms in all.
+void progress_show(ProgressLine& p, std::uint64_t done, std::uint64_t total);
+
+// Erases the line, if there is one.
+void progress_end(ProgressLine& p);
+
+// The line itself for a share done (0 to 1), seconds taken and seconds left.
+std::string progress_text(double fraction, double elapsed, double remaining);
+
+// A span of time as a person reads it, in plain-ASCII Polish: "mniej niz 1 s"
+// (less than a second, never "0 s"), "45 s", "3 min 05 s", "2 godz. 07 min",
+// "3 dni 4 godz.", "12 lat".
+std::string time_in_words(double seconds_of);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "ground/platform.h"
+
+// The fraction that every argument of one series shares. A count x with a
+// fraction gives the arguments x, x - 1, ..., all exact in extended, so all
+// of them are a + ph * 2^-F for whole a, with the same ph < 2^F (F = 0 and
+// ph = 0: whole arguments). F <= 64: x has at most 64 significant bits.
+struct Fraction {
+    u64 ph = 0;
+    int F = 0;
+};
+
+// The last argument a whose a * 2^F + ph lies below 2^b (b <= 64); 0 where
+// none does (arguments are at least 1).
+inline u64 last_below(const Fraction& u, int b) {
+    if (u.F >= b) {
+        return 0;
+    }
+    const u64 largest = b == 64 ? ~u64{0} : (u64{1} << b) - 1;
+    return u.ph > largest ? 0 : (largest - u.ph) >> u.F;
+}

@@ -1,0 +1,72 @@
+#include "ground/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "extended/x87_control_word.h"
+
+namespace {
+
+unsigned forced = 0;  // by force_cores
+
+} // namespace
+
+unsigned cores() {
+    if (forced != 0) {
+        return forced;
+    }
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+}
+
+void force_cores(unsigned n) {
+    forced = n;
+}
+
+void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size_t)>& task,
+                const std::function<void(std::uint64_t)>& report) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::uint64_t> done{0};
+    std::mutex m;
+    std::exception_ptr exception_thrown;  // the first one thrown, on any thread
+    auto work = [&](bool is_caller) {
+        const FullX87ControlWord word;
+        try {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                const std::uint64_t work_done = task(i);
+                const std::uint64_t total_done = done.fetch_add(work_done) + work_done;
+                if (is_caller && report) {
+                    report(total_done);
+                }
+            }
+        } catch (...) {
+            next = count;  // no more tasks for anyone
+            const std::lock_guard<std::mutex> l(m);
+            if (!exception_thrown) {
+                exception_thrown = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned thread_count = cores();
+    for (unsigned i = 1; i < thread_count && i < count; ++i) {
+        try {
+            threads.emplace_back(work, false);
+        } catch (...) {
+            break;  // fewer threads only cost time
+        }
+    }
+    work(true);
+    for (auto& w : threads) {
+        w.join();
+    }
+    if (exception_thrown) {
+        std::rethrow_exception(exception_thrown);  // once every thread is done
+    }
+    if (report) {
+        report(done.load());  // the other threads may have done the last ones
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// Work spread over all cores, for the series' ways that map many terms at
+// once (the blocks, the plateaus' bulk).
+
+// The cores work is spread over: std::thread's count, at least 1, at most
+// 64; or the count that force_cores set.
+unsigned cores();
+
+// Runs task(i) for every i below count: on the calling thread and one more
+// thread for each further core (fewer if threads cannot be had). task
+// returns how much work it did; after each task of its own, and once at
+// the end, the calling thread passes report the work done so far by all
+// threads. An exception from task or report, on any thread, stops the
+// handing out of tasks; once every thread is done, the first one thrown
+// comes out of run_parallel.
+//
+// Every task runs with the x87 unit at full_control_word (extended/x87_control_word.h), on the
+// calling thread too, whose own word comes back afterwards: a new thread's
+// word may differ (on Windows its precision is 53 bits).
+void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size_t)>& task,
+                const std::function<void(std::uint64_t)>& report);
+
+// For tests: makes cores() give n (at least 1), so that the ways that run
+// only with two cores or more are tested on any machine, and the ways for
+// one core on a machine with more; 0 returns to the machine's own count.
+// Not to be called while a series is being summed.
+void force_cores(unsigned n);

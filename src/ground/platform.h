@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cfloat>
+#include <cstdint>
+
+// What the program takes from the compiler and the processor, decided here
+// once: the processor, the format of long double, whether the x87 unit does
+// the steps, and that the compiler is GCC or clang. Other files test a
+// compiler's macro only where the code itself must differ by it, and say so
+// there: the 128-bit integer type (ground/wide_integers.h), how doubles are kept on 32-bit
+// x86 (FLT_EVAL_METHOD, extended/steps.cpp), clang's and GCC's ways to compile a
+// region for an instruction set (blocks/kernels/vector_kernel.inc); the console
+// tests the system (_WIN32).
+//
+// The compiler: GCC or clang (GNU C++). The x87 steps use GNU inline
+// assembly, the kernels GNU vector types and per-function instruction sets.
+// No other compiler is built or tested.
+#if !defined(__GNUC__)
+#error "suma is built with GCC or clang (GNU C++: inline assembly, vector types, target attributes)"
+#endif
+
+// Every bit of the result rests on IEEE 754 rounding, signed zeros,
+// infinities and NaNs behaving as the standard says: -ffast-math (or
+// -ffinite-math-only) lets the compiler reassociate and drop them.
+#if defined(__FAST_MATH__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "suma must not be built with -ffast-math or -ffinite-math-only"
+#endif
+
+using u64 = std::uint64_t;
+
+// The processor (defined or not).
+#if defined(__i386__) || defined(__x86_64__)
+#define SUMA_X86 1  // x86, 32- or 64-bit: an x87 unit, SSE2 at least where the kernels run
+#endif
+#if defined(__aarch64__)
+#define SUMA_ARM64 1  // 64-bit Arm: Advanced SIMD, no x87 unit
+#endif
+
+// 1 where long double is the x87 80-bit format itself (x86 with GCC or clang
+// on Linux and MinGW), so that its bytes are the format's; 0 elsewhere
+// (64-bit Arm, where it is IEEE quad).
+#if defined(SUMA_X86) && LDBL_MANT_DIG == 64
+#define SUMA_LONG_DOUBLE_X87 1
+#else
+#define SUMA_LONG_DOUBLE_X87 0
+#endif
+
+// 1 where the x87 unit itself does the extended steps (extended/steps.h); 0 where the
+// software model does: without the unit, or with SUMA_NO_X87 for tests.
+#if SUMA_LONG_DOUBLE_X87 && !defined(SUMA_NO_X87)
+#define SUMA_X87_UNIT 1
+#else
+#define SUMA_X87_UNIT 0
+#endif
+
+// A precondition or invariant that the code relies on, stated where it is
+// relied on. The sanitizer build (SUMA_SANITIZE), builds with
+// SUMA_CHECKS (the test command's clang build, with the x87 unit's steps)
+// and debug builds check it and abort with its text where it fails; release
+// builds assume it.
+#if defined(SUMA_SANITIZE) || defined(SUMA_CHECKS) || !defined(NDEBUG)
+[[noreturn]] void suma_check_failed(const char* condition, const char* file, int line);
+#define SUMA_CHECK(condition) \
+    ((condition) ? static_cast<void>(0) : suma_check_failed(#condition, __FILE__, __LINE__))
+#else
+#define SUMA_CHECK(condition) static_cast<void>(0)
+#endif

@@ -1,0 +1,128 @@
+#include "series/route.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "blocks/blocks.h"
+#include "plateaus/plateaus.h"
+#include "step_model/polynomial.h"
+
+namespace {
+
+// Plain extended steps in the time the plateaus take for one level of the
+// sum's binades: where there are no kernels to compare with, or past the
+// blocks' limit. A level took 4.2 ns on all of 2 cores, a plain step 6.3 ns
+// where the x87 unit is slow and about 3 ns where it is quick, and the
+// model's steps a third more: about one, whichever. Time only.
+constexpr double steps_per_level = 1;
+// Fractional arguments below this take the plain steps: the series starts
+// from 0, which the blocks cannot take apart without whole terms, and such
+// short stretches are quick anyway. Time only.
+constexpr u64 first_fractional_block_argument = 4096;
+
+bool blocks_forced = false;
+
+// a * b, or a large number where that would not fit: progress units only.
+u64 product(u64 a, u64 b) {
+    constexpr u64 large = u64{1} << 62;
+    return b != 0 && a > large / b ? large : a * b;
+}
+
+} // namespace
+
+u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const Fraction& u) {
+    if (!std::isfinite(s)) {
+        return 0;
+    }
+    const double x0 = Polynomial(u).x(a);
+    // The terms a + d for every d up to this exist, n or not: binades are
+    // judged whole, wherever the series ends.
+    const u64 last = ~u64{0} - a;
+    // The binade k holds the sums below 2^(53 + k) (k = 0 for every sum below
+    // 2^53, whose last place is at most 1: there the plateaus never pay).
+    int k = s >= 0x1p53 ? std::ilogb(s) - 52 : 0;
+    for (u64 from = 0; from < n; ++k) {
+        const double boundary = std::ldexp(1.0, 53 + k);
+        // The terms from .. to - 1 come with the sum in binade k.
+        const u64 to = reaches(s, x0, from, last, boundary);
+        const double growth = approx_mean_growth(x0 + static_cast<double>(from), static_cast<double>(to - from));
+        if (std::ldexp(1.0, k) >= terms_per_level_here * growth) {
+            return from;
+        }
+        from = std::max(from, to);
+    }
+    return n;
+}
+
+double estimated_plateaus(double s, u64 a0, u64 from, u64 n, const Fraction& u) {
+    // T grows by about 6x per term: the levels of [x0, x1) number about
+    // (T(x1) - T(x0)) / 2^k, with 2^k from the sum at x0, over pieces short
+    // enough that 2^k and 6x change little within one. The ties of a level
+    // span 2^(k-11) of T's growth, so 2^(k-11) / 6x terms.
+    const Polynomial w(u);
+    double total_done = 0;
+    for (u64 i = from; i < n;) {
+        const u64 length = std::max<u64>(1, std::min(n - i, (a0 + i) / 64));
+        const double S = s + approx_sum(w.x(a0), static_cast<double>(i));
+        const double x0 = w.x(a0 + i);
+        if (S > 0 && std::isfinite(S)) {
+            const double unit = std::ldexp(1.0, std::ilogb(S) - 52);
+            const double levels = approx_growth(x0, static_cast<double>(length)) / unit;
+            total_done += levels * (1 + std::min(1.0, unit / 2048 / (6 * x0)));
+        }
+        i += length;
+    }
+    return total_done;
+}
+
+Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kernels) {
+    Route t;
+    // Progress units: terms of the blocks, or plain steps without kernels.
+    const double terms_per_level_here = kernels == nullptr ? steps_per_level : kernels->terms_per_level;
+    const auto step_weight =
+        static_cast<u64>(std::max<long long>(1, std::llround(kernels == nullptr ? 1.0 : kernels->speedup)));
+    const auto plateau_weight = static_cast<u64>(std::max<long long>(1, std::llround(terms_per_level_here)));
+    u64 done = 0;  // terms routed so far, from a
+    auto take = [&](Way way, u64 count, u64 weight, u64 budget) {
+        count = std::min(count, n - done);
+        if (count > 0) {
+            t.stretches.push_back({way, a + done, count, weight, budget});
+            t.budget += budget;
+            done += count;
+        }
+    };
+    auto plain_steps = [&](u64 count) { take(Way::plain_steps, count, step_weight, product(step_weight, std::min(count, n - done))); };
+    // The terms not routed yet before the argument x, and up to x itself.
+    auto before_argument = [&](u64 x) { return x > a + done ? x - (a + done) : 0; };
+    auto through_argument = [&](u64 x) {
+        return x >= a + done && done < n ? std::min(x - (a + done), n - done - 1) + 1 : 0;
+    };
+
+    // 1. and 2.: the blocks, and the first fractional terms before them.
+    const u64 last_b = kernels == nullptr ? 0 : last_block_argument(u);
+    if (last_b >= a) {
+        if (u.F > 0 && last_b >= first_fractional_block_argument) {
+            plain_steps(before_argument(first_fractional_block_argument));
+        }
+        const u64 before = blocks_forced ? n : before_plateaus(s, a, n, terms_per_level_here, u);
+        const u64 count = std::min(before > done ? before - done : 0, through_argument(last_b));
+        take(Way::blocks, count, 1, count);
+    }
+    // 3. to 5.: where the plateaus can take the terms, plain steps up to where
+    // they pay; the plateaus; plain steps for whatever lies past them.
+    const u64 last_p = last_plateau_argument(u);
+    if (done < n && last_p >= a + done) {
+        const u64 before = before_plateaus(s, a, n, steps_per_level, u);
+        plain_steps(before > done ? before - done : 0);
+        const u64 count = std::min(n - done, through_argument(last_p));
+        const double plateau_estimate = std::min(1e15, estimated_plateaus(s, a, done, done + count, u));
+        take(Way::plateaus, count, plateau_weight,
+            product(plateau_weight, static_cast<u64>(plateau_estimate) + 1));
+    }
+    plain_steps(n - done);
+    return t;
+}
+
+void force_blocks(bool tak) {
+    blocks_forced = tak;
+}

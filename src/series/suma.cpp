@@ -1,0 +1,58 @@
+#include "series/suma.h"
+
+#include "series/sum_from.h"
+#include "extended/steps.h"
+#include "extended/x87_control_word.h"
+
+namespace {
+
+const Extended two_to_64 = power_of_two(64);
+
+// A short series, nested as the definition reads: x below nesting_depth + 1.
+// Nothing but x lives in its frame, so that nesting_depth of them fit any stack.
+double nested(Extended x) {
+    return x >= 1 ? step(nested(step_down(x)), x) : 0;  // ordered: NaN is not at least 1
+}
+
+double suma_of(Extended x, const Progress& progress) {
+    if (!(x >= 1)) {  // ordered: NaN is not at least 1
+        return 0;
+    }
+    if (step_down(x) == x) {  // the recursion would never reach its end
+        return to_double(closed_form(x));  // the closed form, rounded once
+    }
+    if (x < Extended(nesting_depth + 1)) {
+        return nested(x);
+    }
+    // From 2^64 to 2^65 the extended values are the even numbers (64 bits of
+    // significand), and x - 1 lies halfway between x - 2 and x: it rounds to
+    // the one whose significand is even, x itself where x is a multiple of 4
+    // (so the closed form, above),
+    // else x - 2, a multiple of 4. That is the closed form again, but for
+    // x - 2 = 2^64, whose x - 1 = 2^64 - 1 is exact. From 2^65 on x - 1 rounds
+    // back to x. So the steps here are 2^64 + 2 and 2^64, or 2^64 alone, at
+    // most two, nested as the definition reads.
+    if (x >= two_to_64) {
+        return step(suma_of(step_down(x), progress), x);
+    }
+    // floor(x) terms: x, x - 1, ..., the last one not below 1, summed from
+    // the last one up with the same roundings: the arguments 1 + phi, 2 +
+    // phi, ..., n + phi, whole or with the count's own fraction.
+    const CountParts r = split_count(x);
+    return sum_from(0, 1, r.n, progress, r.u);
+}
+
+double suma_at_full_precision(long double x, const Progress& progress) {
+    const FullX87ControlWord word;
+    return suma_of(Extended(x), progress);
+}
+
+} // namespace
+
+double suma(long double x) {
+    return suma_at_full_precision(x, Progress{});
+}
+
+double suma(long double x, const Progress& progress) {
+    return suma_at_full_precision(x, progress);
+}

@@ -1,0 +1,275 @@
+#pragma once
+
+#include "ground/wide_integers.h"
+#include "ground/platform.h"
+
+// The partial sum of the series as m * 2^k, and what one step of the series
+// does to m while the sum stays in its binade: the thresholds of a step,
+// stated once here; the blocks, the polynomial runs and the plateaus only
+// hold the terms in their own units.
+//
+// A partial sum s is m * 2^k with 2^52 <= m < 2^53, so s lies in the binade
+// [2^e, 2^(e+1)) with e = k + 52; k may be negative. With whole terms a whole
+// sum below 2^53 is taken as it is (k = 0, m = s): there every step is exact.
+// Adding a term t while the sum stays in that binade:
+//
+//   1. The extended sum s + t keeps 64 significant bits, 11 more than a double:
+//      it is rounded to a multiple of 2^p, p = k - 11 (nothing to do if the
+//      terms are multiples of 2^p already). s has only zeros below 2^k, so
+//      this rounds the low k bits L of t alone, to nearest, ties to even.
+//   2. Rounding to double keeps multiples of 2^k: m grows by t >> k, plus 1 if
+//      the rounded L is above half of 2^k. Where it is exactly half, a tie, m
+//      itself decides: the sum goes to the even neighbour.
+//
+// Both roundings together come down to two thresholds on L. With h = 2^(k-1)
+// and q = 2^(k-12) (half the extended sum's last place; q = 0 where the terms
+// are multiples of 2^p, so that step 1 rounds nothing), L rounds to exactly h
+// when h - q <= L <= h + q (h is even at 2^p, so the ends of that range go to
+// it), and above h when L > h + q. So, for a term t whole in the units at
+// hand:
+//   gain up   = floor((t + h + q) / 2^k)       a tie counted up
+//   gain down = floor((t + h - q - 1) / 2^k)   a tie counted down
+// The step ties where they differ, by 1: where (t + h + q) mod 2^k <= 2q. A
+// step without a tie is m += the gain; a step with one is m += gain up, then
+// bit 0 of m cleared. Its gain changes only where t passes a level, the
+// (g + 1/2) * 2^k - q and + q.
+//
+// Nothing here needs whole numbers of 1: terms that are multiples of 2^f with
+// f < 0 (fractional arguments) and sums with k < 0 are the same in units of
+// 2^f, where 2^k is 2^K units, K = k - f (the blocks' j, the polynomial's and
+// the plateaus' K, with 2^f = 2^-2F there: K_of_binade).
+//
+// Terms that are multiples of a power of two need not be held whole. Write
+// t = 2^f * (v + 2^b) + r with 0 <= r < 2^f (an offset 2^b, or none), and
+// j = k - f. Where 2^(k-12) is a multiple of 2^f (j >= 12), or f = 0, h + q
+// and h - q are multiples of 2^f, so
+//   gain up   = (v + (h + q)) >> j + 2^b / 2^j
+//   gain down = (v + (h - q - 1) + [r != 0]) >> j + 2^b / 2^j
+// with h and q at the scale 2^f. A kernel thus needs v, r != 0 and these few
+// constants, never t itself, which may be far wider than 64 bits.
+//
+// Which steps tie depends on the terms alone, so a block of steps acts on m as
+// a map that depends on m only through its parity before the first tie:
+//   no tie:  m -> m + P
+//   a tie:   m -> ((m + P) & ~1) + R
+// A map is only right while the sum stays in its binade; applying it checks
+// that (the sum never falls, so the end decides).
+
+inline constexpr u64 two_to_53 = u64{1} << 53;
+
+// The binade whose last place is 2^k, in units 2^-2F (the polynomial runs'
+// and the plateaus' units): its last place is 2^K units, K = k + 2F.
+constexpr int K_of_binade(int k, int F) {
+    return k + 2 * F;
+}
+
+// From K = 12 on, q = 2^(K-12) is a whole unit: the thresholds h - q and
+// h + q are whole numbers of units. Below, the extended sum rounds nothing
+// of a whole term, and q is 0.
+inline constexpr int K_q = 12;
+
+// Where a term stands against the levels, for a term known only to lie
+// within a margin of a value (the polynomial's T; the term itself where it is
+// known exactly): whether every term there ties, none does, or that cannot be
+// told (then the caller asks the extended term itself).
+enum class Standing {
+    tie,       // every term within the margin ties, at the same gain
+    no_tie,  // none ties, and all have the same gain
+    uncertain,    // some may differ: take the extended term
+};
+
+// The regions of a level where every term within the margin e of T steps
+// alike (step_model/binade.h's classifier, below), as bounds on L; a region whose lower
+// bound lies above its upper one is empty.
+template <class N>
+struct Regions {
+    N tie_from, tie_to;  // every such term ties
+    N no_tie_from, no_tie_to;      // none does
+
+    // Which region L lies in, or uncertain.
+    Standing standing(const N& L) const {
+        if (L >= tie_from && L <= tie_to) {
+            return Standing::tie;
+        }
+        if (L >= no_tie_from && L <= no_tie_to) {
+            return Standing::no_tie;
+        }
+        return Standing::uncertain;
+    }
+
+    // How far T may grow from where it stands (L, in the region p that is not
+    // uncertain) with every term within the margin still in that region.
+    N room(const N& L, Standing p) const { return (p == Standing::tie ? tie_to : no_tie_to) - L; }
+};
+
+// The width of N in bits (u64, U128, U192).
+template <class N>
+inline constexpr int type_bits = N::bits;
+template <>
+inline constexpr int type_bits<u64> = 64;
+
+// The thresholds of a step in the binade whose last place 2^k is 2^K units
+// (K >= 1), where q is one unit or more, or 0; and the one classifier of a
+// term against them, which the blocks' constants (step_constants, below), the
+// polynomial runs (blocks/polynomial_run.h) and the walk of the plateaus
+// (plateaus/walk.h) all take.
+//
+// The classifier. Let T be whole, g = floor((T + h + q) / 2^K) and
+// L = (T + h + q) mod 2^K, and let every term t in question be whole with
+// |t - T| <= e. Then t + h + q = g * 2^K + L + d with |d| <= e, and:
+//   - e <= L <= 2q - e: L + d lies in [0, 2q], within [0, 2^K): every such t
+//     gains g and ties;
+//   - 2q + 1 + e <= L <= 2^K - 1 - e: L + d lies in [2q + 1, 2^K - 1]: every
+//     such t gains g and does not tie;
+//   - else some t may gain or tie otherwise.
+// With e = 0 (exact terms) the first two cover every L. The bounds of the
+// gains over all such t, as a kernel sums them,
+//   G+ = floor((T + round_up(e)) / 2^K) = g + [L + e >= 2^K]
+//   G- = floor((T + round_down(e)) / 2^K)  = g - [L < 2q + 1 + e]
+// (gain down of a whole t is floor((t + h - q - 1) / 2^K)) agree exactly where
+// the classifier says no_tie; with e = 0 they are the gain rounded up and
+// down, which differ exactly where the step ties.
+template <class N>
+struct Thresholds {
+    explicit constexpr Thresholds(int K_)
+        : K(K_), unit(pow2<N>(K_)), h(pow2<N>(K_ - 1)), q(K_ >= K_q ? pow2<N>(K_ - K_q) : N(0)) {
+        SUMA_CHECK(K_ >= 1 && K_ < type_bits<N>);
+    }
+
+    int K;
+    N unit;  // 2^K, the sum's last place
+    N h;          // half of it
+    N q;          // half the extended sum's last place
+
+    // floor((t + h + q) / 2^K) and (t + h + q) mod 2^K: the gain, a tie counted
+    // up, and where t lies between two levels (L above).
+    N gain(N t) const { return (t + h + q) >> K; }
+    N above_level(N t) const { return low_bits(t + h + q, K); }
+
+    // The classifier's regions for the margin e (above), e below h: they lie
+    // within [0, 2^K).
+    Regions<N> regions(N e) const {
+        SUMA_CHECK(e < h);
+        const N two_q = q + q;
+        Regions<N> o{e, two_q >= e ? two_q - e : N(0), two_q + N(1) + e, unit - N(1) - e};
+        if (two_q < e + e) {
+            o.tie_from = N(1);  // no room between the margins: empty
+            o.tie_to = N(0);
+        }
+        if (!(two_q + e + e + N(1) < unit)) {
+            o.no_tie_from = N(1);
+            o.no_tie_to = N(0);
+        }
+        return o;
+    }
+
+    // The classifier itself, for L = above_level(T) and the margin e.
+    Standing standing(N L, N e) const { return regions(e).standing(L); }
+
+    // The constants of G+ and G- (above), for e <= h - q - 1: what v takes
+    // before the shift, a tie counted up, and down.
+    N round_up(N e) const { return h + q + e; }
+    N round_down(N e) const {
+        SUMA_CHECK(e + q < h);
+        return h - q - 1 - e;
+    }
+};
+
+// A partial sum taken apart.
+struct Binade {
+    bool ok = false;  // s is a sum that the integer steps can carry
+    int k = 0;
+    u64 m = 0;
+};
+
+// s as m * 2^k; not ok for a sum that is negative, not finite, or (with whole
+// terms) below 2^53 and not whole. Without whole terms 0 is not ok either,
+// nor is a subnormal sum (m would be below 2^52).
+Binade split_sum(double s, bool whole_terms = true);
+
+// m * 2^k as a double (exact for m < 2^53).
+double join_sum(u64 m, int k);
+
+// The constants of one step for the kernels, at the scale 2^f of the terms
+// (see the top of the file): j = k - f, and what v takes before the shift.
+// The terms are exact: the classifier's margin is 0.
+struct StepConstants {
+    int j = 0;
+    u64 round_up = 0;  // Thresholds's round_up(0) = h + q: a tie counts up
+    u64 round_down = 0;   // its round_down(0) = h - q - 1, and r != 0: a tie counts down
+    u64 base_gain = 0;  // 2^b / 2^j: the part of every gain that the offset gives
+};
+
+// The constants for the binade k and terms held at the scale 2^f with the
+// offset 2^b (b = 0: no offset). j = k - f must be a 64-bit lane's shift,
+// 0 <= j <= 63, and, with an offset, j <= b <= 63 (2^b / 2^j whole). Where
+// terms may have bits below their scale (tails: r != 0), j >= K_q, so that
+// h + q and h - q are multiples of 2^f (above).
+StepConstants step_constants(int k, int f, int b, bool tails = false);
+
+// The map of a block of steps.
+struct Map {
+    bool ready = true;  // false: none, as the block leaves the binade or its terms do not fit
+    bool tie = false;
+    u64 P = 0;
+    u64 R = 0;
+};
+
+// The tie algebra, once. A step of gain g adds g to m; a step that ties adds
+// g and clears bit 0 (the sum goes to its even neighbour). After a tie m is
+// even, and a further tie adds g & ~1. So d steps of one gain g, all tying
+// or none, take m to
+//   no tie:  m + d * g
+//   ties:    ((m + g) & ~1) + (d - 1) * (g & ~1)
+// that is, after_first for the first step and further_gain for each further one.
+inline u64 after_first(u64 m, u64 g, bool tie) {
+    return (m + g) & ~static_cast<u64>(tie);
+}
+inline u64 further_gain(u64 g, bool tie) {
+    return g & ~static_cast<u64>(tie);
+}
+
+// Appends one step with its gain (rounded up) and whether it ties. Before
+// the map's first tie that only adds to P; after it the map gives the even
+// ((m + P) & ~1) plus R, and R follows the algebra above.
+inline void add_step(Map& w, u64 gain, bool tie) {
+    if (!w.tie) {
+        w.P += gain;
+        w.tie = tie;
+    } else {
+        w.R = after_first(w.R, gain, tie);
+    }
+}
+
+// Appends steps without ties, with the sum of their gains.
+inline void add_without_ties(Map& w, u64 gain_sum) {
+    (w.tie ? w.R : w.P) += gain_sum;
+}
+
+// Appends d >= 1 steps of the gain g, all tying or none: the first step as
+// it is, then d - 1 of further_gain(g), which after a tie add g & ~1 to an even m
+// and so clear no bit (the tie algebra above). The caller keeps the sums
+// below 2^64.
+inline void add_plateau(Map& w, u64 g, bool tie, u64 d) {
+    add_step(w, g, tie);
+    (w.tie ? w.R : w.P) += (d - 1) * further_gain(g, tie);
+}
+
+// A valid result is below 2^53, so a map past that is no use; noting it early
+// also keeps the sums far from overflowing.
+inline void check_range(Map& w) {
+    if (w.P >= two_to_53 || w.R >= two_to_53) {
+        w.ready = false;
+    }
+}
+
+// One step from the term's v and r != 0 (tail) at the constants c.
+inline void add_term(Map& w, u64 v, bool tail, const StepConstants& c) {
+    const u64 upper = ((v + c.round_up) >> c.j) + c.base_gain;  // the gain, a tie counted up
+    const u64 lower = ((v + c.round_down + tail) >> c.j) + c.base_gain;  // and down
+    add_step(w, upper, upper != lower);
+}
+
+// Applies the map to s = m * 2^k. False if the sum would leave the binade
+// (then s is left as it was).
+bool apply_map(const Map& w, double& s, const Binade& b);

@@ -1,0 +1,15 @@
+#include "step_model/polynomial.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ground/search.h"
+
+Polynomial::Polynomial(const Fraction& u) : u_(u), phi_(std::ldexp(static_cast<double>(u.ph), -u.F)) {}
+
+u64 reaches(double s, double x, u64 from, u64 to, double g, double per_term) {
+    return first_true(from, to, [&](u64 d) {
+        const auto y = static_cast<double>(d);
+        return s + approx_sum(x, y) + y * per_term >= g;
+    });
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "ground/wide_integers.h"
+#include "ground/platform.h"
+#include "ground/fraction.h"
+
+// The polynomial of the series, T(x) = 3x^2 - 2x: exact at the arguments of
+// one series, the bound on how far the x87 unit's rounded terms stray from
+// it, and estimates in doubles. Every other unit takes T from here.
+//
+// Exact. An argument a + ph * 2^-F is B * 2^-F with B = a * 2^F + ph, so its
+// term in units 2^-2F is the whole number
+//   T * 2^2F = 3B^2 - 2B * 2^F = B (3B - 2^(F+1)),
+// below 3 * 2^124 while B < 2^62 (128 bits hold it, and levels a few units
+// 2^K above it up to 2^K = 2^124) and below 3 * 2^128 for every B below 2^64
+// (192 bits). Over d terms from B0 it grows by
+//   6 B0 d 2^F + (3d^2 - 2d) 2^2F,
+// far less than T itself.
+//
+// The x87 unit's term. Let b be an argument (b >= 2) and t its term as the x87
+// unit rounds it, 2^f its last place (2^63 <= t / 2^f < 2^64).
+//   1. x = b * b rounds to 64 bits: off by at most half its last place. As
+//      3x >= 2x + 2b (b >= 2), x is at most t / 2: the error is at most 2^f / 4,
+//      and three times that after the factor 3.
+//   2. y = x * 3 rounds: y is below 2t, the error at most 2^f.
+//   3. y - 2b rounds: at most 2^f / 2.
+// So |t - T| <= (3/4 + 1 + 1/2) * 2^f = 2.25 * 2^f < eps = 3 * 2^f. Every way
+// that follows T instead of the x87 unit's terms (the polynomial runs of the
+// blocks, the plateaus) leaves a margin of eps around each threshold and takes
+// the x87 unit's own term for any term within it.
+//
+// Every T, and every x87 term, is a whole number of units 2^-2F: b * b is
+// B^2 units, and rounding to 64 bits only clears low bits.
+
+// The last places of the x87 unit's term that bound how far it lies from T:
+// 3 * 2^e units for a term whose last place is 2^e units, rounded up to a
+// whole unit (so at least 1, where that last place is below a unit).
+template <class N>
+constexpr N eps(int e) {
+    return e >= 0 ? 3 * pow2<N>(e) : N(e == -1 ? 2 : 1);
+}
+
+// eps for every term below a value of b bits (in units): such a term,
+// rounded up at most to the next power of two, has its last place at most
+// 2^(b - 63).
+template <class N>
+constexpr N eps_below(int b) {
+    return eps<N>(b - 63);
+}
+
+// T's growth from B to the next argument, B + 2^F, in units 2^-2F:
+// dT = (6B + 2^F) 2^F.
+template <class N>
+N growth_per_term(u64 B, int F) {
+    return (N(multiply(B, 6)) + (N(1) << F)) << F;
+}
+
+// T's growth over d terms from an argument where it grows by dT to the next:
+// d dT + 3d(d - 1) 2^2F, exactly (T is a quadratic, its second difference
+// 6 * 2^2F), in N bits, which must hold it.
+template <class N>
+N growth_over(const N& dT, u64 d, int F) {
+    return dT * d + (N(multiply(d, d - 1)) * 3 << (2 * F));
+}
+
+// T(B0 + d 2^F) - T(B0) in units 2^-2F, for B0 + d 2^F below 2^62 and d below
+// 2^20, where 128 bits hold it.
+inline U128 exact_growth(u64 B0, int F, u64 d) {
+    return growth_over(growth_per_term<U128>(B0, F), d, F);
+}
+
+// The polynomial at the arguments a + ph * 2^-F of one series. Its exact
+// values take arguments whose B = a * 2^F + ph is below 2^64, as every
+// argument of a series is (ground/fraction.h).
+class Polynomial {
+public:
+    explicit Polynomial(const Fraction& u);
+
+    // a * 2^F + ph, for arguments whose B is below 2^64.
+    u64 B(u64 a) const {
+        SUMA_CHECK(a <= (~u64{0} - u_.ph) >> u_.F);
+        return (a << u_.F) + u_.ph;
+    }
+
+    // T at a in units 2^-2F, in N bits: U128 for B below 2^62, U192 for any.
+    template <class N>
+    N T(u64 a) const {
+        // The second factor is positive (the argument is at least 1) and
+        // below 3 * 2^64; for B below 2^62 it fits 64 bits.
+        const u64 b = B(a);
+        const U128 factor = multiply(b, 3) - (U128(2) << u_.F);
+        const N low_part = N(multiply(b, factor.low()));
+        return factor.high() == 0 ? low_part : low_part + (N(multiply(b, factor.high())) << 64);
+    }
+
+    // The argument a, roughly.
+    double x(u64 a) const { return static_cast<double>(a) + phi_; }
+
+private:
+    Fraction u_;
+    double phi_;  // ph * 2^-F, roughly
+};
+
+// Estimates in doubles, for what only chooses a way, weighs progress or makes
+// a first guess (they decide no bit).
+
+// T(x).
+inline double approx_term(double x) {
+    return 3 * x * x - 2 * x;
+}
+
+// (T(x + d) - T(x)) / d = 6x + 3d - 2: T's mean growth a term over the d
+// terms from x (its growth at x + d/2; 6x - 2 at x itself, for d = 0).
+inline double approx_mean_growth(double x, double d) {
+    return 6 * x + 3 * d - 2;
+}
+
+// T(x + d) - T(x) = 6xd + 3d^2 - 2d: T's growth over d terms.
+inline double approx_growth(double x, double d) {
+    return approx_mean_growth(x, d) * d;
+}
+
+// The sum of the m terms at x, x + 1, ..., x + m - 1, written as
+// m T(x) + (6x - 2) m(m - 1)/2 + 3 m(m - 1)(2m - 1)/6, all parts positive, so
+// that nothing cancels even where the sum is small against T(x).
+inline double approx_sum(double x, double m) {
+    return m * approx_term(x) + (6 * x - 2) * (m * (m - 1) / 2) + m * (m - 1) * (2 * m - 1) / 2;
+}
+
+// The d >= 0 with T(x + d) - T(x) = D (D >= 0): the root of 3d^2 + b d = D,
+// b = 6x - 2, given b and r = 1/b, to within a 32nd of a term or 2^-40 of
+// itself, whichever is looser. The series w (1 - e + 2e^2), w = D r,
+// e = 3 w r, where its error, about 5 e^3 w, is that small; else the root
+// itself, in the form without cancellation (2D / (b + sqrt(b^2 + 12D))).
+// The walk's guesses at the plateaus' ends, and every estimate of where T
+// reaches a value, come from here; the walk's cheap guesses take the series
+// alone, where inverse_growth_series_limit says it serves.
+inline double inverse_growth_series(double w, double three_r) {
+    const double e = three_r * w;
+    return w * (1 - e + 2 * e * e);
+}
+// The same bound solved for w, for a caller that takes many guesses for one
+// b: the series serves for every w = D r up to this (5 (3rw)^3 w < 2^-5, or
+// 5 (3rw)^3 < 2^-40; a hair inside, for the roundings of the solving).
+inline double inverse_growth_series_limit(double r) {
+    const double r3 = 27 * r * r * r;
+    return 0.99 * std::max(std::pow(0x1p-5 / (5 * r3), 0.25), std::cbrt(0x1p-40 / (5 * r3)));
+}
+inline double inverse_growth(double b, double r, double D) {
+    const double w = D * r, e = 3 * r * w, lane_error = 5 * e * e * e;
+    return lane_error * w < 0x1p-5 || lane_error < 0x1p-40 ? inverse_growth_series(w, 3 * r)
+                                               : 2 * D / (b + std::sqrt(b * b + 12 * D));
+}
+inline double inverse_growth(double x, double D) {
+    const double b = 6 * x - 2;
+    return inverse_growth(b, 1 / b, D);
+}
+
+// Where a partial sum reaches a bound: the first d in [from, to) at which s
+// plus the d terms at x .. x + d - 1, plus d * per_term, reaches g; to
+// where none does.
+u64 reaches(double s, double x, u64 from, u64 to, double g, double per_term = 0);

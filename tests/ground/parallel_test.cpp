@@ -1,0 +1,135 @@
+// Work on all cores: every task once, progress from the calling thread only and
+// never going back, and the x87 unit in every thread at the series' own word.
+
+#include "ground/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "extended/x87_control_word.h"
+
+namespace {
+
+TEST(Parallel, EachTaskOnceAndReportsGrow) {
+    const std::size_t count = 1000;
+    std::vector<std::atomic<int>> times(count);
+    std::vector<std::uint64_t> reports;
+    const auto is_caller = std::this_thread::get_id();
+    bool foreign_report = false;
+    run_parallel(
+        count,
+        [&](std::size_t i) -> std::uint64_t {
+            ++times[i];
+            return i % 3;
+        },
+        [&](std::uint64_t done) {
+            foreign_report |= std::this_thread::get_id() != is_caller;
+            reports.push_back(done);
+        });
+    for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(times[i].load(), 1) << i;
+    }
+    EXPECT_FALSE(foreign_report);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), 999u);  // the sum of i % 3 over 0 .. 999
+}
+
+// The forced count of cores holds: with one, every task runs on the calling
+// thread; with more, so many threads at most take part.
+TEST(Parallel, ForcedCores) {
+    for (unsigned n : {1u, 2u, 5u}) {
+        force_cores(n);
+        EXPECT_EQ(cores(), n);
+        std::mutex m;
+        std::set<std::thread::id> threads;
+        run_parallel(
+            200,
+            [&](std::size_t) -> std::uint64_t {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                const std::lock_guard<std::mutex> l(m);
+                threads.insert(std::this_thread::get_id());
+                return 1;
+            },
+            {});
+        EXPECT_LE(threads.size(), n);
+        if (n == 1) {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+    }
+    force_cores(0);
+    EXPECT_GE(cores(), 1u);
+}
+
+// An exception from a task, on any thread, or from the report comes out of
+// run_parallel once every thread is done, and tasks stop being handed out
+// once it reaches run_parallel: of the 995 left, only those the other threads
+// take while it unwinds (a few, each task taking 2 ms) start after it.
+TEST(Parallel, ExceptionLeavesAfterThreadsEnd) {
+    const unsigned thread_count = 3;
+    force_cores(thread_count);
+    for (bool from_report : {false, true}) {
+        std::atomic<bool> thrown{false};
+        std::atomic<int> after_exception{0};
+        bool caught = false;
+        try {
+            run_parallel(
+                1000,
+                [&](std::size_t i) -> std::uint64_t {
+                    after_exception += thrown.load() ? 1 : 0;
+                    if (!from_report && i == 5) {
+                        thrown = true;
+                        throw 5;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    return 1;
+                },
+                [&](std::uint64_t done) {
+                    if (from_report && done >= 5) {
+                        thrown = true;
+                        throw 5;
+                    }
+                });
+        } catch (int) {
+            caught = true;
+        }
+        EXPECT_TRUE(caught) << from_report;
+        EXPECT_LT(after_exception.load(), 200) << from_report;
+    }
+    force_cores(0);
+}
+
+#if defined(SUMA_X86)
+// Every task computes with the x87 unit at the series' own word, whatever the
+// caller set and whatever a new thread starts with (on Windows, 53-bit
+// precision); the caller's word comes back afterwards.
+TEST(Parallel, X87UnitAtFullPrecision) {
+    const unsigned original_settings = x87_control_word();
+    for (unsigned word : {0x027fu, 0x0c7fu, full_control_word}) {  // 53 bits; toward zero in 24 bits; the full word
+        std::mutex m;
+        std::set<unsigned> seen;
+        set_x87_control_word(word);
+        run_parallel(
+            64,
+            [&](std::size_t) -> std::uint64_t {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const std::lock_guard<std::mutex> l(m);
+                seen.insert(x87_control_word());
+                return 1;
+            },
+            {});
+        const unsigned after = x87_control_word();
+        set_x87_control_word(original_settings);
+        EXPECT_EQ(seen, std::set<unsigned>{full_control_word}) << std::hex << word;
+        EXPECT_EQ(after, word) << std::hex << "the caller's word is not back";
+    }
+}
+#endif
+
+} // namespace

@@ -1,0 +1,419 @@
+// The fast evaluation of long series against plain extended steps, bit for
+// bit: every count around each place where the sum passes a power of two or
+// the form of the terms changes, random whole counts, partial sums far past
+// 2^32 (and, natively, against MPFR), arbitrary partial sums, each set of
+// kernels this processor has. Far up the route (series/route.h) sends the terms to
+// the plateaus; the tests that name the blocks' forms there force the blocks,
+// and each far test checks the route it means to take.
+
+#include "series/sum_from.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "extended/steps.h"
+#include "support/reference_loop.h"
+#include "support/reference_points.h"
+#include "series/suma.h"
+#include "series/route.h"
+#include "ground/parallel.h"
+#include "blocks/kernels/choice.h"
+#include "step_model/terms.h"
+#ifdef SUMA_ORACLE
+#include "support/oracle.h"
+#endif
+
+namespace {
+
+u64 significant_bits(double v) {
+    return std::bit_cast<u64>(v);
+}
+
+using enum Way;
+
+// The ways the route takes, in order.
+std::vector<Way> ways(double s, u64 a, u64 n, const Fraction& u = {}) {
+    std::vector<Way> w;
+    for (const Stretch& o : plan_route(s, a, n, u, chosen_kernels()).stretches) {
+        w.push_back(o.way);
+    }
+    return w;
+}
+
+// The blocks forced for the life of a scope, and every set of kernels.
+struct BlocksOnly {
+    BlocksOnly() { force_blocks(true); }
+    ~BlocksOnly() {
+        force_blocks(false);
+        force_kernels(nullptr);
+    }
+};
+
+// Every way falls back to the plain steps where its integers cannot carry a
+// step, which keeps every bit and costs only time: so the plain steps that a
+// count takes beyond those its route plans are counted here. About one piece
+// of 64 where the sum passes a binade's edge among the blocks, and a step or
+// two where it does among the plateaus: a few thousand for any count.
+TEST(SumFromPlainSteps, OnlyWhereNeeded) {
+    const long double counts[] = {18446744073709549568.0L, 1e10L, 1e13L + 0.5L, 4503599627370495.5L};
+    // Under Wine, where a far count takes a minute, the first alone: it
+    // takes every way.
+#ifdef _WIN32
+    const std::size_t count = 1;
+#else
+    const std::size_t count = std::size(counts);
+#endif
+    for (std::size_t i = 0; i < count; ++i) {
+        const long double x = counts[i];
+        force_cores(1 + i % 2);
+        const CountParts r = split_count(Extended(x));
+        u64 in_route = 0;
+        for (const Stretch& o : plan_route(0, 1, r.n, r.u, chosen_kernels()).stretches) {
+            in_route += o.way == plain_steps ? o.n : 0;
+        }
+        const u64 before = plain_steps_taken();
+        suma(x);
+        const u64 plain_step_count = plain_steps_taken() - before;
+        EXPECT_GE(plain_step_count, in_route) << static_cast<double>(x);
+        EXPECT_LE(plain_step_count, in_route + 3000) << static_cast<double>(x) << " on " << 1 + i % 2 << " cores";
+    }
+    force_cores(0);
+}
+
+// The partial sums that the reference pass recorded.
+class SumFrom : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::ifstream f(SUMA_REFERENCE_PASS);
+        u64 n;
+        std::string suma;
+        while (f >> n >> suma) {
+            reference_pass_[n] = std::strtod(suma.c_str(), nullptr);
+        }
+        reference_pass_[0] = 0;
+    }
+
+    static double reference_pass(u64 n) {
+        const auto i = reference_pass_.find(n);
+        if (i == reference_pass_.end()) {
+            ADD_FAILURE() << "the reference pass did not record " << n;
+            return 0;
+        }
+        return i->second;
+    }
+
+    // Every count in the window around m, each summed from well before it, so
+    // that whole blocks, threads and the change itself all take part; with
+    // blocks_only, only by the blocks.
+    static void window(const reference_points::Place& m, bool blocks_only = false) {
+        const u64 start = m.start();
+        for (u64 d = m.middle - reference_points::window; d <= m.middle + reference_points::window; ++d) {
+            if (blocks_only) {
+                ASSERT_EQ(ways(reference_pass(start), start + 1, d - start), std::vector<Way>{blocks}) << d;
+            }
+            const double s = sum_from(reference_pass(start), start + 1, d - start, Progress{});
+            ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d))) << "count " << d << ": " << m.what << ", at " << m.middle;
+        }
+    }
+
+    static std::map<u64, double> reference_pass_;
+};
+
+std::map<u64, double> SumFrom::reference_pass_;
+
+// Each window by the route the program takes for it: from 1.07e9 or so on the
+// plateaus.
+TEST_F(SumFrom, EveryCountAroundChanges) {
+    const std::vector<reference_points::Place> places = reference_points::places();
+    ASSERT_GE(places.size(), 60u);
+    for (const reference_points::Place& m : places) {
+        window(m);
+    }
+}
+
+// A sample of the same: three counts at each place. Cheap enough for builds
+// that run under an emulator (64-bit Arm), where this and the tables are
+// what says the fast evaluation gives the x87 unit's bits.
+TEST_F(SumFrom, SampleOfPlaces) {
+    for (const reference_points::Place& m : reference_points::places()) {
+        const u64 start = m.start();
+        for (u64 d : {m.middle - 1, m.middle, m.middle + 1}) {
+            const double s = sum_from(reference_pass(start), start + 1, d - start, Progress{});
+            ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d))) << "count " << d << ": " << m.what << ", at " << m.middle;
+        }
+    }
+}
+
+// The changes of form, and a crossing in each form, with each set of kernels,
+// by the blocks alone: past the plateaus' start only this reaches the forms
+// of quarters and of the x87 unit's terms for whole arguments.
+TEST_F(SumFrom, EveryKernelAroundFormChanges) {
+    std::vector<reference_points::Place> places;
+    for (const reference_points::Place& m : reference_points::places()) {
+        if (m.middle > 2'000'000'000) {
+            places.push_back(m);
+        }
+    }
+    const BlocksOnly blocks_only;
+    for (const Kernels* j : processor_kernels()) {
+        SCOPED_TRACE(j->name);
+        force_kernels(j);
+        for (const reference_points::Place& m : places) {
+            window(m, true);
+        }
+    }
+}
+
+// The same sample on one core and on several, whatever this machine has: the
+// blocks and the plateaus' bulk take their parallel ways only with two cores
+// or more, and their plain ways with one.
+TEST_F(SumFrom, OneCoreAndMany) {
+    const std::vector<reference_points::Place> places = reference_points::places();
+    for (unsigned cores : {1u, 2u, 3u}) {
+        SCOPED_TRACE(cores);
+        force_cores(cores);
+        for (std::size_t i = 0; i < places.size(); i += 7) {
+            const reference_points::Place& m = places[i];
+            const u64 start = m.start();
+            const double s = sum_from(reference_pass(start), start + 1, m.middle - start, Progress{});
+            EXPECT_EQ(significant_bits(s), significant_bits(reference_pass(m.middle))) << "count " << m.middle << ": " << m.what;
+        }
+#ifndef _WIN32  // under Wine, where a count of billions takes half a minute, the sample alone
+        const u64 count_value = reference_points::random_counts().back();
+        EXPECT_EQ(significant_bits(suma(static_cast<long double>(count_value))), significant_bits(reference_pass(count_value))) << count_value;
+#endif
+    }
+    force_cores(0);
+}
+
+// Random whole counts in full. Under Wine, where each takes ten seconds or so,
+// every other one.
+TEST_F(SumFrom, RandomWholeCounts) {
+    const std::vector<u64> counts = reference_points::random_counts();
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+#ifdef _WIN32
+        if (i % 2 != 0) {
+            continue;
+        }
+#endif
+        EXPECT_EQ(significant_bits(suma(static_cast<long double>(counts[i]))), significant_bits(reference_pass(counts[i]))) << counts[i];
+    }
+}
+
+// Far past 2^32, from partial sums such as the series reaches there (the
+// closed form), or just below the top of their binade, so that the sum passes
+// into the next one: by the plateaus, as the program takes them, and by the
+// blocks, forced, with each set of kernels.
+TEST(SumFromFarPast2To32, MatchesPlainLoop) {
+    struct Case {
+        u64 a;
+        std::vector<Way> blocks_forced;
+    };
+    const std::vector<Way> blocks_alone = {blocks};
+    const Case cases[] = {
+        {two_to_32 + 12345, blocks_alone},
+        {next_form(two_to_32) - 70000, blocks_alone},
+        {(u64{1} << 33) - 5000, blocks_alone},
+        {10'000'000'000, blocks_alone},
+        {100'000'000'000 - 3000, blocks_alone},
+        {123'456'789'012, blocks_alone},
+        {1'000'000'000'000 - 7000, blocks_alone},
+        // the terms' scale changes within the run
+        {next_form(10'000'000'000) - 500'000, blocks_alone},
+        {next_form(1'000'000'000'000) - 500'000, blocks_alone},
+        {u64{1} << 40, blocks_alone},
+        {1'000'000'000'000'000, blocks_alone},
+        {(u64{1} << 53) - 500'000, blocks_alone},
+        {(u64{1} << 53) + 5, blocks_alone},
+        // the blocks' limit, where the exact terms outgrow 128 bits, within
+        // the run, and past it
+        {(u64{1} << 62) - 300'000, {blocks, plateaus}},
+        {(u64{1} << 63) - (u64{1} << 20) - 800, {plateaus}},
+    };
+    const u64 n = (u64{1} << 20) + 777;
+    for (const Case& p : cases) {
+        const double plain_sum = sum_before(p.a);
+        const long double gain = reference_closed_form(static_cast<long double>(p.a + n / 2)) -
+                                     reference_closed_form(static_cast<long double>(p.a - 1));
+        const int e = std::ilogb(plain_sum);
+        // Below 2^(e + 1) by about the terms of half the stretch.
+        const double below_edge = std::floor(static_cast<double>(std::ldexp(1.0L, e + 1) - gain));
+        for (double s : {plain_sum, below_edge}) {
+            const double expected = reference_loop(s, static_cast<long double>(p.a), n);
+            ASSERT_EQ(ways(s, p.a, n), std::vector<Way>{plateaus}) << p.a;
+            ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{})), significant_bits(expected)) << "a = " << p.a << ", s = " << s;
+            const BlocksOnly blocks_only;
+            for (const Kernels* j : processor_kernels()) {
+                force_kernels(j);
+                ASSERT_EQ(ways(s, p.a, n), p.blocks_forced) << p.a;
+                ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{})), significant_bits(expected))
+                    << j->name << ", by the blocks: a = " << p.a << ", s = " << s;
+            }
+        }
+    }
+}
+
+#ifdef SUMA_ORACLE
+TEST(SumFromFarPast2To32, MatchesOracle) {
+    for (u64 a : {two_to_32 - 3000, u64{30'000'000'000}, u64{1} << 45}) {
+        const u64 n = 20000;
+        const double s = sum_before(a);
+        const double expected = oracle_steps(s, a, n);
+        EXPECT_EQ(ways(s, a, n), std::vector<Way>{plateaus}) << "a = " << a;
+        EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(expected)) << "a = " << a;
+        const BlocksOnly blocks_only;
+        EXPECT_EQ(ways(s, a, n), std::vector<Way>{blocks}) << "a = " << a;
+        EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(expected)) << "by the blocks, a = " << a;
+    }
+}
+#endif
+
+// From partial sums no series of whole counts passes through: just below the
+// top of a binade in every binade, with odd and even m, at every term size,
+// and from sums the integers cannot carry.
+TEST(SumFromAnySum, MatchesPlainLoop) {
+    std::mt19937_64 rng(7);
+    for (int k = 0; k <= 60; ++k) {
+        for (int i = 0; i < 4; ++i) {
+            const u64 m = two_to_53 - 1 - rng() % (u64{1} << (20 + i * 8));
+            const double s = std::ldexp(static_cast<double>(m), k);
+            const u64 a = 1 + rng() % 6'000'000'000;
+            const u64 n = 1 + rng() % (1u << 17);
+            ASSERT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(reference_loop(s, static_cast<long double>(a), n)))
+                << "s = " << s << ", a = " << a << ", n = " << n;
+        }
+    }
+    const double others[] = {0.5, 12345.25, 0x1p200, std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(), -3};
+    for (double s : others) {
+        EXPECT_EQ(significant_bits(sum_from(s, 1000, 5000, Progress{})), significant_bits(reference_loop(s, 1000, 5000))) << s;
+        EXPECT_EQ(significant_bits(sum_from(s, 5'000'000'000, 5000, Progress{})), significant_bits(reference_loop(s, 5'000'000'000, 5000)))
+            << s;
+    }
+}
+
+// Fractional counts, each fraction all the way: 1, 2, 26 and 52 bits (a
+// double from 1e8 on has at most 26; only below 2 does it have 52, and a long
+// double can have more), a fraction just above 0 and just below 1, counts
+// whose first terms take the plain steps, and the 10^9 terms of 1e9 + 0.5.
+TEST(SumFromFractional, MatchesPlainLoop) {
+    struct Case {
+        long double x;
+        bool long_run;  // 10^8 plain steps and more: too slow under an emulator
+    };
+    const Case cases[] = {
+        {4000.5L, false},
+        {1234567.25L, false},
+        {3000000.75L, false},
+        {9999999.5L, false},
+        {100'000'000.5L, true},
+        {30'000'000.25L, false},
+        {static_cast<long double>(123456789.123), true},
+        {static_cast<long double>(1e8 + 0x1p-26), true},
+        {static_cast<long double>(1e8 - 0x1p-26), true},
+        {1.0L + 0x1p-52L, false},
+        {1'000'000.0L + 0x1p-40L, false},
+        {5000.0L + 0x1p-52L, false},
+        {1'000'000'000.5L, true},
+    };
+    for (const Case& p : cases) {
+#ifdef _WIN32
+        if (p.long_run) {
+            continue;  // natively only: under Wine the plain steps alone take minutes
+            // (26 bits of fraction there: SumFromFractional.Daleko and the margin's windows)
+        }
+#endif
+        const auto n = static_cast<u64>(p.x);
+        EXPECT_EQ(significant_bits(suma(p.x)), significant_bits(reference_loop(0, p.x - static_cast<long double>(n - 1), n))) << p.x;
+    }
+}
+
+// Fractional arguments far up, from sums such as the series reaches there and
+// from just below the top of their binade: across 2^51 with their half,
+// across a change of the terms' scale, and 26 bits at 1.2e8; by the route the
+// program takes, and by the blocks, forced, with each set of kernels.
+TEST(SumFromFractional, FarMatchesPlainLoop) {
+    struct Case {
+        u64 a;
+        Fraction u;
+        Way way;  // of the program's own route
+    };
+    const Case cases[] = {
+        {(u64{1} << 51) - 500'000, {1, 1}, plateaus},
+        {next_form(500'000'000, {1, 2}) - 400'000, {1, 2}, blocks},
+        {(u64{1} << 40) + 3, {3, 2}, plateaus},
+        {123'456'000, {static_cast<u64>(0.123 * (1 << 26)), 26}, blocks},
+        {77'777'777, {(u64{1} << 26) - 1, 26}, blocks},
+    };
+    const u64 n = (u64{1} << 20) + 777;
+    for (const Case& p : cases) {
+        const long double phi = reference_argument(0, p.u);
+        const double plain_sum = sum_before(p.a, phi);
+        const int e = std::ilogb(plain_sum);
+        const double below_edge = std::ldexp(1.0, e + 1) - (sum_before(p.a + n / 2, phi) - plain_sum);
+        for (double s : {plain_sum, below_edge}) {
+            const double expected = reference_loop(s, reference_argument(p.a, p.u), n);
+            ASSERT_EQ(ways(s, p.a, n, p.u), std::vector<Way>{p.way}) << p.a;
+            ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{}, p.u)), significant_bits(expected))
+                << "a = " << p.a << " + " << phi << ", s = " << s;
+            const BlocksOnly blocks_only;
+            for (const Kernels* j : processor_kernels()) {
+                force_kernels(j);
+                ASSERT_EQ(ways(s, p.a, n, p.u), std::vector<Way>{blocks}) << p.a;
+                ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{}, p.u)), significant_bits(expected))
+                    << j->name << ", by the blocks: a = " << p.a << " + " << phi << ", s = " << s;
+            }
+        }
+    }
+}
+
+#ifdef SUMA_ORACLE
+TEST(SumFromFractional, MatchesOracle) {
+    for (const Fraction& u : {Fraction{1, 1}, Fraction{0x2345678, 26}}) {
+        for (u64 a : {u64{50'000'000}, u64{1} << 45}) {
+            const u64 n = 20000;
+            const double s = sum_before(a, reference_argument(0, u));
+            EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{}, u)), significant_bits(oracle_steps_from(s, reference_argument(a, u), n)))
+                << "a = " << a << ", F = " << u.F;
+        }
+    }
+}
+#endif
+
+// Progress goes up to the whole and changes no bit, on one thread and on all,
+// with whole terms, past 2^32 and fractional ones.
+TEST(SumFromProgress, GrowsToWholeAndKeepsResult) {
+    const double past_2_to_32 = sum_before(two_to_32 + 1);
+    struct Case {
+        double s;
+        u64 a, n;
+        Fraction u;
+    };
+    for (const Case& p : {Case{0, 1, 300000, {}}, Case{0, 1, 5000000, {}},
+                               Case{past_2_to_32, two_to_32 + 1, 3000000, {}}, Case{0, 1, 3000000, {1, 1}}}) {
+        std::vector<std::pair<u64, u64>> reports;
+        const double z = sum_from(
+            p.s, p.a, p.n, [&](u64 done, u64 total) { reports.emplace_back(done, total); }, p.u);
+        EXPECT_EQ(significant_bits(z), significant_bits(sum_from(p.s, p.a, p.n, Progress{}, p.u)));
+        ASSERT_FALSE(reports.empty());
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << p.n;
+        // One whole throughout, reached at the end.
+        const u64 native_type = reports.back().second;
+        EXPECT_EQ(reports.back().first, native_type) << p.n;
+        EXPECT_TRUE(std::all_of(reports.begin(), reports.end(), [&](const auto& r) { return r.second == native_type; }))
+            << p.n;
+    }
+}
+
+} // namespace

@@ -1,0 +1,202 @@
+#include "series/suma.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <vector>
+
+#include "support/far_counts.h"
+#include "support/expected_sums.h"
+#include "series/sum_from.h"
+#include "extended/x87_control_word.h"
+
+namespace {
+
+std::uint64_t significant_bits(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+std::string describe(long double x) {
+    std::ostringstream o;
+    o.precision(21);
+    o << x;
+    return o.str();
+}
+
+double expected(long double x) {
+    for (const ExpectedSum& o : expected_sums) {
+        if (significant_bits(static_cast<double>(o.count_value)) == significant_bits(static_cast<double>(x)) && o.count_value == x) {
+            return o.suma;
+        }
+    }
+    ADD_FAILURE() << describe(x) << " is not in the table";
+    return 0;
+}
+
+// Whole and fractional counts, below 1 and not a number, both sides of the
+// longest nested series, partial sums past 2^53 and 2^64, and counts where the
+// series has no end: bit for bit what the oracle computed.
+TEST(SumPiece, MatchesOracleTableBitForBit) {
+    for (const ExpectedSum& o : expected_sums) {
+        EXPECT_EQ(significant_bits(suma(o.count_value)), significant_bits(o.suma)) << "x = " << describe(o.count_value);
+    }
+}
+
+TEST(SumPiece, KnownValues) {
+    EXPECT_EQ(suma(3), 30);
+    EXPECT_EQ(suma(2.5L), 17.5);
+    EXPECT_EQ(suma(std::numeric_limits<long double>::quiet_NaN()), 0);
+    EXPECT_EQ(suma(300000), 27000044999804032.0);  // not the closed form 27000044999850000
+    EXPECT_EQ(suma(1e20L), 1e60);
+    EXPECT_EQ(suma(std::numeric_limits<long double>::infinity()),
+              std::numeric_limits<double>::infinity());
+}
+
+// Whether the far count i runs in full here. Where a full count takes a
+// minute (under Wine, where the x87 unit and the vector units are emulated;
+// under QEMU's emulator for 64-bit Arm; under the sanitizers) only those that
+// nothing else stands for: the first whole one and, but under Wine, the
+// fractional ones.
+bool in_full(std::size_t i) {
+#if defined(_WIN32)
+    static_cast<void>(i);
+    return false;
+#elif defined(SUMA_SANITIZE) || !SUMA_LONG_DOUBLE_X87
+    return i == 0 || far_counts[i].count_value != std::floor(far_counts[i].count_value);
+#else
+    static_cast<void>(i);
+    return true;
+#endif
+}
+
+// Far counts, whole and fractional, against one run of the plain steps: each
+// count in full, and the series from each whole count's sum to the next.
+TEST(SumPiece, FarCountsMatchPlainLoop) {
+    for (std::size_t i = 0; i < std::size(far_counts); ++i) {
+        if (in_full(i)) {
+            EXPECT_EQ(significant_bits(suma(far_counts[i].count_value)), significant_bits(far_counts[i].suma)) << "x = " << describe(far_counts[i].count_value);
+        }
+    }
+    int stretches = 0;
+    for (std::size_t i = 0; i + 1 < std::size(far_counts); ++i) {
+        const long double x = far_counts[i].count_value, y = far_counts[i + 1].count_value;
+        if (x != std::floor(x) || y != std::floor(y) || y < x) {
+            continue;
+        }
+        const auto a = static_cast<std::uint64_t>(x), b = static_cast<std::uint64_t>(y);
+        EXPECT_EQ(significant_bits(sum_from(far_counts[i].suma, a + 1, b - a, Progress{})), significant_bits(far_counts[i + 1].suma))
+            << "from " << a << " to " << b;
+        ++stretches;
+    }
+    EXPECT_GE(stretches, 5);
+}
+
+// A long series must not nest a call per term: on a 1 MiB stack (the 32-bit
+// Windows default) a series of 10^6 terms would overflow it.
+void* on_small_stack(void* result) {
+    auto* w = static_cast<double*>(result);
+    w[0] = suma(1000000.0L);
+    w[1] = suma(static_cast<long double>(nesting_depth));
+    return nullptr;
+}
+
+TEST(SumPiece, LongSeriesFitsSmallStack) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
+    double result[2] = {};
+    pthread_t thread_handle;
+    ASSERT_EQ(pthread_create(&thread_handle, &attributes, on_small_stack, result), 0);
+    ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(significant_bits(result[0]), significant_bits(expected(1000000.0L)));
+    EXPECT_EQ(nesting_depth, 4000u) << "the table's threshold cases assume 4000 nested calls";
+    EXPECT_EQ(significant_bits(result[1]), significant_bits(expected(4000.0L)));
+}
+
+#if SUMA_X87_UNIT
+// The program starts with the x87 unit at a 64-bit significand, rounding to
+// nearest, all exceptions masked: the word the series holds. On 32-bit
+// Windows that is the C runtime's choice; check that it made it.
+TEST(SumPiece, X87UnitWorksAtFullPrecision) {
+    const unsigned word = x87_control_word();
+    EXPECT_EQ((word >> 8) & 3, 3u) << "precision control: 64-bit significand";
+    EXPECT_EQ((word >> 10) & 3, 0u) << "rounding control: to nearest";
+    EXPECT_EQ(word & 0x3f, 0x3fu) << "all exceptions masked";
+    EXPECT_EQ(word & 0x0f3f, full_control_word & 0x0f3f);
+}
+#endif
+
+#if defined(SUMA_X86)
+// No bit depends on the caller's x87 control word, with the unit doing the
+// steps as with the model: under a 53-bit significand (what a host process
+// on Windows often leaves) and under rounding toward zero in 24 bits, every
+// count of the tables comes out bit for bit (of the far ones, those that run
+// in full here), and the caller's word is there again afterwards.
+class X87ControlWord : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(X87ControlWord, DoesNotChangeResult) {
+    const unsigned original_settings = x87_control_word();
+    const unsigned word = GetParam();
+    // Under the caller's word only the series runs: nothing else of the
+    // test's own computes, or moves doubles through the unit, meanwhile.
+    std::vector<long double> counts;
+    for (const ExpectedSum& o : expected_sums) {
+        counts.push_back(o.count_value);
+    }
+    for (std::size_t i = 0; i < std::size(far_counts); ++i) {
+        if (in_full(i)) {
+            counts.push_back(far_counts[i].count_value);
+        }
+    }
+    std::vector<double> results(counts.size());
+    std::vector<unsigned> words_after(counts.size());
+    set_x87_control_word(word);
+    // The unit does round so now (1/3 is no longer 1/3 to 64 bits).
+    volatile long double three = 3;
+    const long double third = 1 / three;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        results[i] = suma(counts[i]);
+        words_after[i] = x87_control_word();
+    }
+    set_x87_control_word(original_settings);
+    EXPECT_NE(third, 1 / three) << "the control word did not take";
+    std::size_t i = 0;
+    for (const ExpectedSum& o : expected_sums) {
+        EXPECT_EQ(significant_bits(results[i++]), significant_bits(o.suma)) << "x = " << describe(o.count_value);
+    }
+    for (std::size_t d = 0; d < std::size(far_counts); ++d) {
+        if (in_full(d)) {
+            EXPECT_EQ(significant_bits(results[i++]), significant_bits(far_counts[d].suma)) << "x = " << describe(far_counts[d].count_value);
+        }
+    }
+    EXPECT_EQ(words_after, std::vector<unsigned>(words_after.size(), word)) << "the caller's word is not back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, X87ControlWord, ::testing::Values(0x027fu, 0x0c7fu));
+
+// The caller's word comes back also when the series ends early: here by an
+// exception from its progress report.
+TEST(SumPiece, X87ControlWordRestoredAfterException) {
+    const unsigned original_settings = x87_control_word();
+    set_x87_control_word(0x027f);
+    bool thrown = false;
+    try {
+        suma(1e12L, [](std::uint64_t, std::uint64_t) { throw 1; });
+    } catch (int) {
+        thrown = true;
+    }
+    const unsigned after = x87_control_word();
+    set_x87_control_word(original_settings);
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(after, 0x027fu);
+}
+#endif
+
+} // namespace
