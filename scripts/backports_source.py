@@ -2,7 +2,7 @@
 """The apt source of a Debian release's backports suite, derived from the
 machine's own source of that release.
 
-    zrodlo_backports.py CODENAME
+    backports_source.py CODENAME
 
 Reads the apt sources as apt does (/etc/apt/sources.list and the .list and
 .sources files in /etc/apt/sources.list.d), finds the enabled entry for the
@@ -20,98 +20,98 @@ import sys
 APT = "/etc/apt"
 
 
-def jednowierszowe(plik):
+def one_line_style(path):
     """Entries of a one-line-style file: dicts of lists, as deb822 gives them."""
-    wpisy = []
-    with open(plik, encoding="utf-8", errors="replace") as f:
-        for wiersz in f:
-            slowa = wiersz.split("#", 1)[0].split()
-            if not slowa or slowa[0] not in ("deb", "deb-src"):
+    entries = []
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            words = line.split("#", 1)[0].split()
+            if not words or words[0] not in ("deb", "deb-src"):
                 continue
-            typ, slowa = slowa[0], slowa[1:]
-            opcje = {}
-            if slowa and slowa[0].startswith("["):
-                tekst = []
-                while slowa:
-                    s = slowa.pop(0)
-                    tekst.append(s)
-                    if s.endswith("]"):
+            kind, words = words[0], words[1:]
+            options = {}
+            if words and words[0].startswith("["):
+                text = []
+                while words:
+                    w = words.pop(0)
+                    text.append(w)
+                    if w.endswith("]"):
                         break
-                for opcja in " ".join(tekst).strip("[]").split():
-                    klucz, _, wartosc = opcja.partition("=")
-                    opcje[klucz.lower()] = wartosc
-            if len(slowa) < 2:
+                for option in " ".join(text).strip("[]").split():
+                    key, _, value = option.partition("=")
+                    options[key.lower()] = value
+            if len(words) < 2:
                 continue
-            wpis = {"types": [typ], "uris": [slowa[0]], "suites": [slowa[1]],
-                    "components": slowa[2:]}
-            if "signed-by" in opcje:
-                wpis["signed-by"] = opcje["signed-by"]
-            wpisy.append(wpis)
-    return wpisy
+            entry = {"types": [kind], "uris": [words[0]], "suites": [words[1]],
+                     "components": words[2:]}
+            if "signed-by" in options:
+                entry["signed-by"] = options["signed-by"]
+            entries.append(entry)
+    return entries
 
 
-def deb822(plik):
+def deb822(path):
     """Entries of a deb822 .sources file. Signed-By is kept as written: a
     keyring's path, or a key given inline over several lines."""
-    wpisy, pola, klucz = [], {}, None
+    entries, fields, key = [], {}, None
 
-    def koniec_akapitu():
-        nonlocal pola, klucz
-        if pola:
-            wpis = {k: v.split() for k, v in pola.items()
-                    if k in ("types", "uris", "suites", "components", "enabled")}
-            if "signed-by" in pola:
-                wpis["signed-by"] = pola["signed-by"]
-            wpisy.append(wpis)
-        pola, klucz = {}, None
+    def end_of_stanza():
+        nonlocal fields, key
+        if fields:
+            entry = {k: v.split() for k, v in fields.items()
+                     if k in ("types", "uris", "suites", "components", "enabled")}
+            if "signed-by" in fields:
+                entry["signed-by"] = fields["signed-by"]
+            entries.append(entry)
+        fields, key = {}, None
 
-    with open(plik, encoding="utf-8", errors="replace") as f:
-        for wiersz in f:
-            wiersz = wiersz.rstrip("\n")
-            if wiersz.startswith("#"):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.startswith("#"):
                 continue
-            if not wiersz.strip():
-                koniec_akapitu()
-            elif wiersz[0] in " \t" and klucz:
-                pola[klucz] += "\n" + wiersz
+            if not line.strip():
+                end_of_stanza()
+            elif line[0] in " \t" and key:
+                fields[key] += "\n" + line
             else:
-                klucz, _, wartosc = wiersz.partition(":")
-                klucz = klucz.strip().lower()
-                pola[klucz] = wartosc.strip()
-    koniec_akapitu()
-    return [w for w in wpisy if w.get("enabled", ["yes"])[0].lower() != "no"]
+                key, _, value = line.partition(":")
+                key = key.strip().lower()
+                fields[key] = value.strip()
+    end_of_stanza()
+    return [e for e in entries if e.get("enabled", ["yes"])[0].lower() != "no"]
 
 
-def wszystkie():
-    wpisy = []
+def all_entries():
+    entries = []
     if os.path.exists(os.path.join(APT, "sources.list")):
-        wpisy += jednowierszowe(os.path.join(APT, "sources.list"))
-    for plik in sorted(glob.glob(os.path.join(APT, "sources.list.d", "*"))):
-        if plik.endswith(".list"):
-            wpisy += jednowierszowe(plik)
-        elif plik.endswith(".sources"):
-            wpisy += deb822(plik)
-    return [w for w in wpisy if "deb" in w.get("types", [])]
+        entries += one_line_style(os.path.join(APT, "sources.list"))
+    for path in sorted(glob.glob(os.path.join(APT, "sources.list.d", "*"))):
+        if path.endswith(".list"):
+            entries += one_line_style(path)
+        elif path.endswith(".sources"):
+            entries += deb822(path)
+    return [e for e in entries if "deb" in e.get("types", [])]
 
 
 def main():
     if len(sys.argv) != 2:
-        sys.exit("usage: zrodlo_backports.py CODENAME")
-    wydanie = sys.argv[1]
-    wpisy = wszystkie()
-    if any(wydanie + "-backports" in w.get("suites", []) for w in wpisy):
+        sys.exit("usage: backports_source.py CODENAME")
+    release = sys.argv[1]
+    entries = all_entries()
+    if any(release + "-backports" in e.get("suites", []) for e in entries):
         return
-    glowny = next((w for w in wpisy
-                   if wydanie in w.get("suites", []) and "main" in w.get("components", [])
-                   and w.get("uris")), None)
-    if glowny is None:
-        sys.exit(f"no apt source for Debian {wydanie} (suite {wydanie}, component main)")
+    main_entry = next((e for e in entries
+                       if release in e.get("suites", []) and "main" in e.get("components", [])
+                       and e.get("uris")), None)
+    if main_entry is None:
+        sys.exit(f"no apt source for Debian {release} (suite {release}, component main)")
     print("Types: deb")
-    print("URIs: " + glowny["uris"][0])
-    print(f"Suites: {wydanie}-backports")
+    print("URIs: " + main_entry["uris"][0])
+    print(f"Suites: {release}-backports")
     print("Components: main")
-    if "signed-by" in glowny:
-        print("Signed-By: " + glowny["signed-by"])
+    if "signed-by" in main_entry:
+        print("Signed-By: " + main_entry["signed-by"])
 
 
 if __name__ == "__main__":
