@@ -1,18 +1,19 @@
 #include "console/progress_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 #ifdef _WIN32
-#include <io.h>
-#define isatty _isatty
-#define write _write
-constexpr int stderr_fd = 2;
+#include <windows.h>
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
-constexpr int stderr_fd = STDERR_FILENO;
 #endif
 
 namespace {
@@ -23,35 +24,150 @@ constexpr auto delay_before_showing = std::chrono::milliseconds(500);
 constexpr double short_work_seconds = 2.0;  // seconds: shorter evaluations show nothing
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
-// ---- Ctrl+C while the line is up -------------------------------------------
-// The handler may only use what is safe in a signal: a prepared buffer and write.
+// ---- The line's place on the screen -------------------------------------------
+// Everything the line writes goes through here: its first drawing, which keeps
+// the place where the cursor stands; a redraw from that place; and the eraser,
+// which blanks from that place on and leaves the cursor there. The eraser is
+// safe in a signal handler. A first drawing that did not get out whole keeps
+// no place, and the line is given up.
 
-char eraser[256];                          // "\r", spaces over the line, "\r"
-volatile std::sig_atomic_t eraser_length = 0;  // 0: nothing to erase
-void (*previous_handler)(int) = SIG_DFL;        // SIGINT's handler before the line's: it goes on
+#ifdef _WIN32
 
-extern "C" void on_interrupt(int signal_number) {
-    if (eraser_length > 0) {
-        static_cast<void>(write(stderr_fd, eraser, static_cast<unsigned>(eraser_length)));
+// The console says where its cursor is: the line keeps that cell, writes from
+// it, and blanks exactly the cells it wrote. It stays within the row it starts
+// on, one column short of its end, so that it neither wraps nor scrolls the
+// console.
+HANDLE console = INVALID_HANDLE_VALUE;
+COORD place{};
+volatile LONG cells_written = 0;  // from place on; 0: nothing to erase
+
+bool screen_is_terminal() {
+    console = GetStdHandle(STD_ERROR_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    return console != INVALID_HANDLE_VALUE && console != nullptr &&
+           GetConsoleScreenBufferInfo(console, &info) != 0;
+}
+
+bool screen_draw(const std::string& text, bool first) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        return false;
     }
-    std::signal(signal_number, previous_handler);
+    if (first) {
+        place = info.dwCursorPosition;
+        cells_written = 0;
+    }
+    const LONG room = std::max<LONG>(0, info.dwSize.X - place.X - 1);
+    const LONG length = std::min<LONG>(room, static_cast<LONG>(text.size()));
+    DWORD done = 0;
+    SetConsoleCursorPosition(console, place);
+    WriteConsoleA(console, text.data(), static_cast<DWORD>(length), &done, nullptr);
+    const LONG written_before = cells_written;
+    if (written_before > length) {  // the rest of a longer line before
+        const COORD after{static_cast<SHORT>(place.X + length), place.Y};
+        FillConsoleOutputCharacterA(console, ' ', static_cast<DWORD>(written_before - length), after, &done);
+    }
+    cells_written = std::max(written_before, length);
+    return true;
+}
+
+void screen_erase() {
+    DWORD done = 0;
+    FillConsoleOutputCharacterA(console, ' ', static_cast<DWORD>(cells_written), place, &done);
+    SetConsoleCursorPosition(console, place);
+}
+
+#else
+
+// The terminal keeps the place itself: save cursor (ESC 7) as the line is first
+// drawn, restore cursor (ESC 8) to go back to it, and from there erase below
+// (ESC [ J) clears the line's own cells, the part of it that wrapped onto the
+// next row, and the "^C" that the terminal may have echoed after it. Before
+// the place is kept, a step down and back up (ESC D, ESC M) keeps the column
+// and makes the terminal scroll now if the cursor is on its last row, so that
+// a line that wraps cannot scroll the screen from under the place kept. Cut to
+// one column less than the terminal's width, the line takes at most the rest
+// of its row and the next.
+constexpr char keep_place[] = "\x1b" "D" "\x1b" "M" "\x1b" "7";
+constexpr char back_to_place[] = "\x1b" "8" "\x1b" "[J";
+
+bool screen_is_terminal() {
+    // A dumb terminal has no place to go back to: it shows no line.
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) != 0 && !(term != nullptr && std::strcmp(term, "dumb") == 0);
+}
+
+bool write_all(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = write(STDERR_FILENO, bytes, length);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool screen_draw(const std::string& text, bool first) {
+    winsize size{};
+    std::size_t length = text.size();
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        length = std::min<std::size_t>(length, size.ws_col - 1u);
+    }
+    std::string bytes = first ? keep_place : back_to_place;
+    bytes.append(text, 0, length);
+    return write_all(bytes.data(), bytes.size());
+}
+
+void screen_erase() {
+    write_all(back_to_place, sizeof back_to_place - 1);
+}
+
+#endif
+
+// ---- A signal while the line is up ---------------------------------------------
+// A signal that ends the program erases the line first, then takes its course
+// as set before the line: the handlers before the line's go on.
+
+#ifdef _WIN32
+constexpr int ending_signals[] = {SIGINT, SIGBREAK};
+#else
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+#endif
+using handler = void (*)(int);
+handler previous_handlers[std::size(ending_signals)];
+volatile std::sig_atomic_t line_up = 0;  // 1: a line is on the screen, to erase
+
+extern "C" void on_ending_signal(int signal_number) {
+    if (line_up) {
+        line_up = 0;
+        screen_erase();
+    }
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
+        if (ending_signals[i] == signal_number) {
+            std::signal(signal_number, previous_handlers[i]);
+        }
+    }
     std::raise(signal_number);
 }
 
-void prepare_eraser(std::size_t length) {
-    eraser_length = 0;
-    const std::size_t n = std::min(length, sizeof eraser - 2);
-    eraser[0] = '\r';
-    for (std::size_t i = 1; i <= n; ++i) {
-        eraser[i] = ' ';
+void hold_ending_signals() {
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
+        previous_handlers[i] = std::signal(ending_signals[i], on_ending_signal);
+        if (previous_handlers[i] == SIG_IGN) {
+            std::signal(ending_signals[i], SIG_IGN);  // started to ignore it: so it stays
+        }
     }
-    eraser[n + 1] = '\r';
-    eraser_length = static_cast<std::sig_atomic_t>(n + 2);
 }
 
-void write_out(const char* text, std::size_t length) {
-    std::fwrite(text, 1, length, stderr);
-    std::fflush(stderr);
+void release_ending_signals() {
+    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
+        std::signal(ending_signals[i], previous_handlers[i]);
+    }
 }
 
 double seconds_of(clock::duration d) {
@@ -109,7 +225,7 @@ std::string progress_text(double fraction, double elapsed, double remaining) {
 
 void progress_start(ProgressLine& p) {
     p = ProgressLine{};
-    p.terminal = isatty(stderr_fd) != 0;
+    p.terminal = screen_is_terminal();
     p.start = clock::now();
     p.last_drawn = p.start;
 }
@@ -127,21 +243,18 @@ void progress_show(ProgressLine& p, std::uint64_t done, std::uint64_t total) {
         if (now_time - p.start < delay_before_showing || elapsed + remaining < short_work_seconds) {
             return;
         }
-        previous_handler = std::signal(SIGINT, on_interrupt);
-        if (previous_handler == SIG_IGN) {
-            std::signal(SIGINT, SIG_IGN);  // started to ignore it: so it stays
-        }
+        hold_ending_signals();
     } else if (now_time - p.last_drawn < redraw_interval) {
         return;
     }
-    std::string line(1, '\r');
-    line += progress_text(fraction, elapsed, remaining);
-    p.length = std::max(p.length, line.size() - 1);
-    line.resize(p.length + 1, ' ');  // cover the rest of a longer line
-    // Two more columns for the "^C" that the terminal echoes after the line.
-    prepare_eraser(p.length + 2);
-    write_out(line.data(), line.size());
+    const bool drawn = screen_draw(progress_text(fraction, elapsed, remaining), !p.visible);
+    if (!p.visible && !drawn) {
+        release_ending_signals();
+        p.terminal = false;
+        return;
+    }
     p.visible = true;
+    line_up = 1;
     p.last_drawn = now_time;
 }
 
@@ -149,8 +262,10 @@ void progress_end(ProgressLine& p) {
     if (!p.visible) {
         return;
     }
-    write_out(eraser, static_cast<std::size_t>(eraser_length));
-    eraser_length = 0;
-    std::signal(SIGINT, previous_handler);
+    // Erased before the flag is cleared: a signal in between erases it once more,
+    // which changes nothing.
+    screen_erase();
+    line_up = 0;
+    release_ending_signals();
     p.visible = false;
 }

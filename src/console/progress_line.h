@@ -6,20 +6,28 @@
 
 // A progress line on standard error for an evaluation that takes a while: the
 // share done, the time taken and an estimate of the time left. It appears only
-// when standard error is a terminal and the whole evaluation looks like taking
-// at least about two seconds; it is redrawn at most ten times a second and erased
-// at the end, so the console shows the dialogue as it would without it.
+// when standard error is a terminal (not one that TERM calls dumb, which cannot
+// go back to a place on the screen) and the whole evaluation looks like taking
+// at least about two seconds; it is redrawn at most ten times a second and
+// erased at the end, so the console shows the dialogue as it would without it.
+//
+// The line starts where the cursor stands when it is first drawn, which need
+// not be the start of a line: standard error may share the line with what was
+// already there (a count typed and ended by Ctrl+D instead of Enter, words a
+// script left). Each redraw, and the eraser, go back to that place and never
+// to the left of it, so that whatever stood there before stays as it was. The
+// line is cut to the terminal's width.
 struct ProgressLine {
-    bool terminal = false;  // standard error is a terminal
-    bool visible = false;  // a line is on the screen now
-    std::size_t length = 0;  // its length, to erase it
+    bool terminal = false;  // standard error is a terminal the line can be drawn on
+    bool visible = false;   // a line is on the screen now
     std::chrono::steady_clock::time_point start;
     std::chrono::steady_clock::time_point last_drawn;
 };
 
 // Starts timing an evaluation; looks at standard error once. While the line is
-// up, Ctrl+C erases it, then takes its course as set before the line (by
-// default, it ends the program).
+// up, a signal that ends the program (Ctrl+C's SIGINT; elsewhere than on
+// Windows also SIGQUIT, SIGTERM and SIGHUP) erases it first, then takes its
+// course as set before the line (by default, it ends the program).
 void progress_start(ProgressLine& p);
 
 // Takes a report: terms done, terms in all.

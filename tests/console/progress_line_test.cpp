@@ -1,13 +1,20 @@
-// The progress line: its words, and when it shows up on a real terminal.
+// The progress line: its words, and how it shows and goes on a real terminal.
 
 #include "console/progress_line.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "console/process.h"
 #include "console/terminal.h"
@@ -57,46 +64,304 @@ TEST(ProgressLine, UnderASecond) {
     EXPECT_EQ(progress_text(0.2, 0.6, 2.4), "Licze: 20.0%, uplynelo mniej niz 1 s, zostalo okolo 2 s");
 }
 
-// What the last line of a terminal shows once carriage returns have done their work.
-std::string last_line(const std::string& screen) {
-    std::string line;
-    std::size_t column = 0;
-    for (char z : screen.substr(screen.rfind('\n') == std::string::npos ? 0 : screen.rfind('\n') + 1)) {
-        if (z == '\r') {
-            column = 0;
-            continue;
+// ---- A terminal's screen ----------------------------------------------------------
+
+// What a terminal shows for the bytes it got, drawn as a VT100-like terminal
+// draws them: printable characters, carriage return, line feed, backspace, and
+// the escape sequences of cursor movement and erasing that a line drawn in
+// place may use. Rows are width columns wide (0: without end) and wrap as
+// terminals do: a character in the last column leaves the cursor there, and
+// the next one goes to the next row. The screen has no last row, and so never
+// scrolls. Escape sequences it does not know are kept in unknown.
+class Screen {
+public:
+    explicit Screen(std::size_t width = 0) : width_(width) {}
+
+    void show(const std::string& bytes) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c == '\x1b') {
+                i = escape(bytes, i);
+            } else if (c == '\r') {
+                column_ = 0;
+                wrap_pending_ = false;
+            } else if (c == '\n') {
+                ++row_;
+                wrap_pending_ = false;
+            } else if (c == '\b') {
+                column_ -= column_ > 0 ? 1 : 0;
+                wrap_pending_ = false;
+            } else if (static_cast<unsigned char>(c) >= ' ' && c != '\x7f') {
+                put(c);
+            }
         }
-        if (column < line.size()) {
-            line[column] = z;
-        } else {
-            line.push_back(z);
-        }
-        ++column;
     }
-    return line;
+
+    // The rows as they read: without blanks at their ends, nor empty rows at the end.
+    std::vector<std::string> rows() const {
+        std::vector<std::string> shown;
+        for (const std::string& r : rows_) {
+            shown.push_back(r.substr(0, r.find_last_not_of(' ') + 1));
+        }
+        while (!shown.empty() && shown.back().empty()) {
+            shown.pop_back();
+        }
+        return shown;
+    }
+
+    std::string unknown;
+
+private:
+    std::string& row() {
+        if (rows_.size() <= row_) {
+            rows_.resize(row_ + 1);
+        }
+        return rows_[row_];
+    }
+
+    void put(char c) {
+        if (wrap_pending_) {
+            ++row_;
+            column_ = 0;
+            wrap_pending_ = false;
+        }
+        std::string& r = row();
+        if (r.size() <= column_) {
+            r.resize(column_ + 1, ' ');
+        }
+        r[column_] = c;
+        if (width_ > 0 && column_ + 1 == width_) {
+            wrap_pending_ = true;
+        } else {
+            ++column_;
+        }
+    }
+
+    // Carries out the escape sequence at bytes[at]; returns where it ends.
+    std::size_t escape(const std::string& bytes, std::size_t at) {
+        if (at + 1 >= bytes.size()) {
+            unknown += bytes.substr(at);
+            return at;
+        }
+        const char kind = bytes[at + 1];
+        wrap_pending_ = false;
+        if (kind == '7') {  // save cursor
+            saved_row_ = row_;
+            saved_column_ = column_;
+        } else if (kind == '8') {  // restore cursor
+            row_ = saved_row_;
+            column_ = saved_column_;
+        } else if (kind == 'D') {  // index: a row down, same column
+            ++row_;
+        } else if (kind == 'M') {  // reverse index: a row up, same column
+            row_ -= row_ > 0 ? 1 : 0;
+        } else if (kind == '[') {
+            std::size_t end = at + 2;
+            while (end < bytes.size() && (bytes[end] < '@' || bytes[end] > '~')) {
+                ++end;
+            }
+            const std::string sequence = bytes.substr(at, end + 1 - at);
+            if (sequence == "\x1b[J" || sequence == "\x1b[0J") {  // erase below
+                row().resize(std::min(row().size(), column_));
+                rows_.resize(row_ + 1);
+            } else if (sequence == "\x1b[K" || sequence == "\x1b[0K") {  // erase to the row's end
+                row().resize(std::min(row().size(), column_));
+            } else {
+                unknown += sequence;
+            }
+            return end;
+        } else {
+            unknown += bytes.substr(at, 2);
+        }
+        return at + 1;
+    }
+
+    std::size_t width_;
+    std::vector<std::string> rows_;
+    std::size_t row_ = 0, column_ = 0;
+    bool wrap_pending_ = false;
+    std::size_t saved_row_ = 0, saved_column_ = 0;
+};
+
+std::vector<std::string> screen_rows(const std::string& bytes, std::size_t width = 0) {
+    Screen s(width);
+    s.show(bytes);
+    EXPECT_EQ(s.unknown, "") << "escape sequences the screen does not know";
+    return s.rows();
 }
+
+using Rows = std::vector<std::string>;
+
+TEST(Screen, DrawsAsATerminalDoes) {
+    EXPECT_EQ(screen_rows("ab\r\ncd\rX\bY"), (Rows{"ab", "Yd"}));
+    EXPECT_EQ(screen_rows("Wynik: \x1b" "7Licze\x1b" "8\x1b[Jok"), (Rows{"Wynik: ok"}));
+    EXPECT_EQ(screen_rows("abcdefgh", 5), (Rows{"abcde", "fgh"}));
+    EXPECT_EQ(screen_rows("abcde\rX", 5), (Rows{"Xbcde"}));
+    EXPECT_EQ(screen_rows("ab\x1b" "7cdefg\x1b" "8\x1b[J", 5), (Rows{"ab"}));
+    EXPECT_EQ(screen_rows("ab\x1b" "D\x1b" "Mc"), (Rows{"abc"}));
+}
+
+// ---- The line on a terminal ---------------------------------------------------------
 
 // Every count is quick for the program itself; the same dialogue with the
 // plain loop (plain_suma.cpp) takes minutes over this one, as a processor
 // that the fast paths do not help would.
 constexpr const char* long_count = "2e10\n";
 constexpr const char* slow_program = SUMA_PLAIN_PROGRAM;
+constexpr const char* line_start = "Licze: ";
 
-TEST(ProgressOnTerminal, LongSeriesShowsPercentAndCtrlCEndsIt) {
+// How the program is started on the terminal.
+struct Start {
+    const char* program = slow_program;
+    // Empty: the program's standard input, output and error are the terminal,
+    // as at a console. Else standard error alone is: standard input is a pipe
+    // that holds input, standard output goes to /dev/null.
+    std::string input;
+    std::string before;   // written on the terminal first, as a script's words left there
+    unsigned short columns = 0;  // the terminal's width; 0: not set
+    const char* term = "xterm";  // the TERM the program sees
+};
+
+void start(Terminal& t, const Start& how) {
+    t.start([&how] {
+        // As a shell starts a job in the foreground, whatever ran this test:
+        // a job a script started in the background ignores Ctrl+C.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGQUIT, SIG_DFL);
+        if (how.columns > 0) {
+            winsize size{};
+            size.ws_row = 24;
+            size.ws_col = how.columns;
+            ioctl(STDERR_FILENO, TIOCSWINSZ, &size);
+        }
+        setenv("TERM", how.term, 1);
+        if (write(STDERR_FILENO, how.before.data(), how.before.size()) < 0) {
+            return 126;
+        }
+        if (!how.input.empty()) {
+            int in[2];
+            if (pipe(in) != 0 || write(in[1], how.input.data(), how.input.size()) < 0) {
+                return 126;
+            }
+            close(in[1]);
+            dup2(in[0], STDIN_FILENO);
+            close(in[0]);
+            const int nowhere = open("/dev/null", O_WRONLY);
+            dup2(nowhere, STDOUT_FILENO);
+            close(nowhere);
+        }
+        execl(how.program, how.program, static_cast<char*>(nullptr));
+        return 127;
+    });
+}
+
+// Waits for the progress line, and a moment more for the rest of its first
+// drawing; returns the screen's bytes so far.
+std::string wait_for_line(Terminal& t) {
+    std::string screen = t.read_until(line_start, 20s);
+    if (screen.find(line_start) != std::string::npos) {
+        screen = t.read_until("no such text", 300ms);
+    }
+    return screen;
+}
+
+const Rows dialogue = {"Program liczy sume wyrazen 3i^2 - 2i od 1 no n", "Podaj liczbe sum:"};
+
+// The line starts where the cursor stands, which may be after text already on
+// the terminal's line, and goes back there to redraw and to erase: what stood
+// left of it, and the rows above, stay as they were, however the program
+// ends, and nothing of the line is left.
+enum class End { ctrl_c, sigterm, series_done };
+
+struct PlaceCase {
+    const char* name;
+    Start how;
+    std::string typed;         // typed at the keyboard once the question is up
+    std::size_t line_row;      // the row the line starts on
+    const char* left_of_line;  // what that row holds left of the line
+    End end;
+    Rows after;  // the screen once the program has ended
+    int status;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LineInPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(LineInPlace, ErasesOnlyWhatItWrote) {
+    const PlaceCase& c = GetParam();
     Terminal t;
     const termios before = t.settings();
-    t.start_with_errors_on_terminal(slow_program, long_count);
-    const std::string screen = t.read_until("%", 10s);
-    ASSERT_NE(screen.find('%'), std::string::npos) << "no progress line: " << screen;
-    EXPECT_NE(screen.find("Licze: "), std::string::npos);
-    ASSERT_TRUE(t.running());
+    start(t, c.how);
+    if (!c.typed.empty()) {
+        ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
+        t.type(c.typed);
+    }
+    const std::string up = wait_for_line(t);
+    ASSERT_NE(up.find(line_start), std::string::npos) << "no progress line: " << up;
+    const Rows while_up = screen_rows(up, c.how.columns);
+    ASSERT_GT(while_up.size(), c.line_row) << testing::PrintToString(while_up);
+    EXPECT_EQ(while_up[c.line_row].rfind(std::string(c.left_of_line) + line_start, 0), 0u)
+        << testing::PrintToString(while_up);
+    // Cut to the width, the line takes the rest of its row and at most the next.
+    EXPECT_LE(while_up.size(), c.line_row + 2) << testing::PrintToString(while_up);
 
-    t.type("\x03");  // Ctrl+C at the keyboard
-    const std::string end = t.read_to_end(5s);
-    EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
-    EXPECT_EQ(last_line(end).find_first_not_of(' '), std::string::npos)
-        << "the progress line was left on the screen";
+    if (c.end == End::ctrl_c) {
+        t.type("\x03");
+    } else if (c.end == End::sigterm) {
+        t.signal_number(SIGTERM);
+    }
+    const std::string screen = t.read_to_end(c.end == End::series_done ? 60s : 5s);
+    ASSERT_FALSE(t.running()) << "the program did not end";
+    EXPECT_EQ(t.wait_exit(), c.status);
+    EXPECT_EQ(screen_rows(screen, c.how.columns), c.after);
     EXPECT_TRUE(same_settings(t.settings(), before));
+}
+
+Start script_left(const char* words, const char* count, unsigned short columns = 0) {
+    Start s;
+    s.before = words;
+    s.input = count;
+    s.columns = columns;
+    return s;
+}
+
+Rows dialogue_and(const char* row) {
+    Rows r = dialogue;
+    r.push_back(row);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProgressOnTerminal, LineInPlace,
+    ::testing::Values(
+        // Ctrl+D twice ends the count without a line end: the line starts after it.
+        PlaceCase{"CountEndedByCtrlDCtrlC", Start{}, "2e10\x04\x04", 2, "2e10", End::ctrl_c, dialogue_and("2e10"),
+                  128 + SIGINT},
+        // The terminal echoes Ctrl+C after the line ("^C"): erased with it.
+        PlaceCase{"AfterScriptsWordsCtrlC", script_left("Wynik: ", long_count), "", 0, "Wynik: ", End::ctrl_c,
+                  Rows{"Wynik:"}, 128 + SIGINT},
+        PlaceCase{"AfterScriptsWordsTerminated", script_left("Wynik: ", long_count), "", 0, "Wynik: ", End::sigterm,
+                  Rows{"Wynik:"}, 128 + SIGTERM},
+        // A terminal narrower than the line, the line wrapping onto the next row.
+        PlaceCase{"NarrowTerminal", script_left("Wynik: ", long_count, 30), "", 0, "Wynik: ", End::ctrl_c,
+                  Rows{"Wynik:"}, 128 + SIGINT},
+        // Six seconds of the plain loop here: the line shows, then the end erases it.
+        PlaceCase{"AfterScriptsWordsSeriesDone", script_left("Wynik: ", "1e9\n"), "", 0, "Wynik: ",
+                  End::series_done, Rows{"Wynik:"}, 0}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+
+// A dumb terminal cannot go back to a place on the screen: no line at all.
+TEST(ProgressOnTerminal, DumbTerminalShowsNoLine) {
+    Terminal t;
+    Start how = script_left("Wynik: ", long_count);
+    how.term = "dumb";
+    start(t, how);
+    const std::string screen = t.read_until(line_start, 3s);
+    ASSERT_TRUE(t.running());
+    EXPECT_EQ(screen, "Wynik: ");
 }
 
 // The whole program on a terminal: keys typed while the sum is worked out are
@@ -105,11 +370,11 @@ TEST(ProgressOnTerminal, LongSeriesShowsPercentAndCtrlCEndsIt) {
 TEST(ProgressOnTerminal, KeysWhileComputingUnseenAndCtrlCRestoresTerminal) {
     Terminal t;
     const termios before = t.settings();
-    t.start_program(slow_program);
+    start(t, Start{});
     ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
     t.type(long_count);
     // The progress line comes after the echo is off.
-    ASSERT_NE(t.read_until("Licze: ", 10s).find("Licze: "), std::string::npos);
+    ASSERT_NE(t.read_until(line_start, 20s).find(line_start), std::string::npos);
     EXPECT_FALSE(t.settings().c_lflag & ECHO);
     t.type("QQ\n");
     std::this_thread::sleep_for(300ms);
@@ -117,10 +382,10 @@ TEST(ProgressOnTerminal, KeysWhileComputingUnseenAndCtrlCRestoresTerminal) {
 
     t.type("\x03");
     const std::string screen = t.read_to_end(5s);
+    ASSERT_FALSE(t.running()) << "the program did not end";
     EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
     EXPECT_EQ(screen.find("QQ"), std::string::npos) << screen;
-    EXPECT_EQ(last_line(screen).find_first_not_of(' '), std::string::npos)
-        << "the progress line was left on the screen";
+    EXPECT_EQ(screen_rows(screen), dialogue_and("2e10"));
     EXPECT_TRUE(same_settings(t.settings(), before));
 }
 
