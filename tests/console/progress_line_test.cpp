@@ -265,6 +265,22 @@ std::string wait_for_line(Terminal& t) {
     return screen;
 }
 
+// A count whose series the plain program takes about `seconds` over, on this
+// machine and in this build (the software model under the sanitizers is many
+// times slower than the x87 unit): timed on growing counts until one takes a
+// quarter of a second, then scaled.
+std::string count_taking(double seconds) {
+    for (double count = 1e6;; count *= 4) {
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult r = run_program(slow_program, {}, std::to_string(static_cast<long long>(count)) + "\n");
+        const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(r.status, 0) << r.errors;
+        if (taken.count() >= 0.25 || count >= 1e12) {
+            return std::to_string(static_cast<long long>(count * seconds / taken.count())) + "\n";
+        }
+    }
+}
+
 const Rows dialogue = {"Program liczy sume wyrazen 3i^2 - 2i od 1 no n", "Podaj liczbe sum:"};
 
 // The line starts where the cursor stands, which may be after text already on
@@ -292,9 +308,13 @@ class LineInPlace : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(LineInPlace, ErasesOnlyWhatItWrote) {
     const PlaceCase& c = GetParam();
+    Start how = c.how;
+    if (c.end == End::series_done) {
+        how.input = count_taking(5);
+    }
     Terminal t;
     const termios before = t.settings();
-    start(t, c.how);
+    start(t, how);
     if (!c.typed.empty()) {
         ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
         t.type(c.typed);
@@ -313,7 +333,7 @@ TEST_P(LineInPlace, ErasesOnlyWhatItWrote) {
     } else if (c.end == End::sigterm) {
         t.signal_number(SIGTERM);
     }
-    const std::string screen = t.read_to_end(c.end == End::series_done ? 60s : 5s);
+    const std::string screen = t.read_to_end(c.end == End::series_done ? 120s : 5s);
     ASSERT_FALSE(t.running()) << "the program did not end";
     EXPECT_EQ(t.wait_exit(), c.status);
     EXPECT_EQ(screen_rows(screen, c.how.columns), c.after);
@@ -348,8 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A terminal narrower than the line, the line wrapping onto the next row.
         PlaceCase{"NarrowTerminal", script_left("Wynik: ", long_count, 30), "", 0, "Wynik: ", End::ctrl_c,
                   Rows{"Wynik:"}, 128 + SIGINT},
-        // Six seconds of the plain loop here: the line shows, then the end erases it.
-        PlaceCase{"AfterScriptsWordsSeriesDone", script_left("Wynik: ", "1e9\n"), "", 0, "Wynik: ",
+        // Five seconds of the plain loop: the line shows, then the end erases it.
+        PlaceCase{"AfterScriptsWordsSeriesDone", script_left("Wynik: ", ""), "", 0, "Wynik: ",
                   End::series_done, Rows{"Wynik:"}, 0}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
