@@ -164,6 +164,7 @@ void BM_model_term(benchmark::State& state, bool fractional) {
 void BM_term_by_operators(benchmark::State& state, bool fractional) {
     const std::vector<Extended> a = model_arguments(fractional);
     std::size_t i = 0;
+    using namespace model;  // the model's own operators, as its tests take them
     for (auto _ : state) {
         const Extended x = a[i];
         benchmark::DoNotOptimize((x * x) * 3 - (x + x));

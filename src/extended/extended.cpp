@@ -412,7 +412,7 @@ Extended::Extended(long double x) {
 #endif
 }
 
-Extended operator+(Extended x, Extended y) {
+Extended model::operator+(Extended x, Extended y) {
     const Kind rx = kind_of(x), ry = kind_of(y);
     if (rx == Kind::finite && ry == Kind::finite) {
         return pack(wide_sum(unpack(x), unpack(y)));
@@ -420,7 +420,7 @@ Extended operator+(Extended x, Extended y) {
     return special_sum(x, y, rx, ry);
 }
 
-Extended operator-(Extended x, Extended y) {
+Extended model::operator-(Extended x, Extended y) {
     const Kind rx = kind_of(x), ry = kind_of(y);
     if (nan_or_unsupported(ry)) {
         return nan_result(x, y, rx, ry);  // y's NaN passed on as it is, its sign not changed
@@ -428,7 +428,7 @@ Extended operator-(Extended x, Extended y) {
     return x + (-y);
 }
 
-Extended operator*(Extended x, Extended y) {
+Extended model::operator*(Extended x, Extended y) {
     const Kind rx = kind_of(x), ry = kind_of(y);
     if (rx == Kind::finite && ry == Kind::finite) {
         return pack(wide_product(unpack(x), unpack(y)));
@@ -586,16 +586,18 @@ namespace {
 // The term and the step where a is not a finite value of at least 1: by the
 // operators, apart, so that the quick paths carry nothing of them.
 SUMA_NOINLINE Extended term_by_operators(Extended a) {
+    using namespace model;
     return (a * a) * 3 - (a + a);
 }
 
 SUMA_NOINLINE double step_by_operators(double s, Extended a) {
+    using namespace model;
     return to_double(model::term(a) + operand(s));
 }
 
 } // namespace
 
-Extended half(Extended x) {
+Extended model::half(Extended x) {
     // Dividing by 2 and multiplying by 1/2 round the same exact quotient, and
     // take the same NaN: the same bits.
     return x * from_fields(false, exponent_bias - 1, top_bit);
@@ -644,9 +646,9 @@ Extended plus_one(Extended a) {
     if (a.sign || e < 0 || e > 63 || (a.significand & top_bit) == 0) [[unlikely]] {
         return a + 1;
     }
-    const u64 jedynka = u64{1} << (63 - e);
-    const u64 m = a.significand + jedynka;
-    if (m < jedynka) [[unlikely]] {
+    const u64 one = u64{1} << (63 - e);
+    const u64 m = a.significand + one;
+    if (m < one) [[unlikely]] {
         if ((m & 1) != 0 || e == 63) {
             return a + 1;
         }

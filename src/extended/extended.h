@@ -85,19 +85,6 @@ constexpr Extended::Extended(T n) {
     exponent = static_cast<std::uint16_t>(exponent_bias + 63 - zeros);
 }
 
-// The operations of the x87 unit (fadd, fsub, fmul), each rounded once to 64
-// significant bits, to nearest, ties to even; to infinity where the result
-// passes the format's range, to a subnormal (rounded again to its fewer bits)
-// below it. An exact cancellation gives +0. A NaN operand gives that NaN,
-// quiet (x - y passes y's on with its own sign); of two NaNs a quiet one wins
-// over a signalling one, else the larger significand, else the positive one.
-// An invalid operation (inf - inf, 0 * inf, an unnormal or another pattern
-// the unit refuses) gives its default NaN: negative, significand
-// 0xc000000000000000.
-Extended operator+(Extended x, Extended y);
-Extended operator-(Extended x, Extended y);
-Extended operator*(Extended x, Extended y);
-
 // The sign changed, whatever the value, NaNs included (as fchs does).
 constexpr Extended operator-(Extended x) {
     x.sign = !x.sign;
@@ -128,12 +115,31 @@ long double to_long_double(Extended x);
 // below 0 give 0, values from 2^64 on give 2^64 - 1.
 std::uint64_t to_u64(Extended x);
 
-// x / 2, rounded as the unit divides (exact but for subnormal results).
-Extended half(Extended x);
-
 // The steps of the series in the model, for the door that chooses between it
 // and the x87 unit (extended/steps.h); the rest of the program goes through that door.
 namespace model {
+
+// The arithmetic is the model's alone, and so in this namespace, out of the
+// reach of argument-dependent lookup: outside extended/ an expression such as
+// a * a on Extended values does not compile, and every rounding of the series
+// goes through the door, extended/steps.h. Only the door and the model's own
+// tests name them (using namespace model).
+//
+// The operations of the x87 unit (fadd, fsub, fmul), each rounded once to 64
+// significant bits, to nearest, ties to even; to infinity where the result
+// passes the format's range, to a subnormal (rounded again to its fewer bits)
+// below it. An exact cancellation gives +0. A NaN operand gives that NaN,
+// quiet (x - y passes y's on with its own sign); of two NaNs a quiet one wins
+// over a signalling one, else the larger significand, else the positive one.
+// An invalid operation (inf - inf, 0 * inf, an unnormal or another pattern
+// the unit refuses) gives its default NaN: negative, significand
+// 0xc000000000000000.
+Extended operator+(Extended x, Extended y);
+Extended operator-(Extended x, Extended y);
+Extended operator*(Extended x, Extended y);
+
+// x / 2, rounded as the unit divides (exact but for subnormal results).
+Extended half(Extended x);
 
 // The term of the series at a: (a * a) * 3 - (a + a), every operation rounded
 // as above. The same bits as writing it with the operators, for every a,

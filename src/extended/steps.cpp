@@ -76,7 +76,9 @@ Extended argument(u64 a, const Fraction& u) {
         return u.F == 0 ? Extended(a) : fraction;
     }
     if (a > (~u64{0} - u.ph) >> u.F) {
-        return Extended(a) + fraction;  // more than 64 bits: rounded (never an argument of a series)
+        // More than 64 bits: rounded, the same bits as the unit's sum (never
+        // an argument of a series).
+        return model::operator+(Extended(a), fraction);
     }
     // a * 2^F + ph as a whole number, its exponent moved down by F.
     Extended x((a << u.F) + u.ph);
@@ -148,7 +150,7 @@ bool fill_terms(u64* v, u64 a, u64 n, int f, const Fraction& u) {
 #else
 
 Extended step_down(Extended x) {
-    return x - 1;
+    return model::operator-(x, 1);
 }
 
 Extended term(Extended a) {

@@ -12,7 +12,7 @@
 // quicker there. Everywhere else (64-bit Arm, where long double is quad; x86
 // with SUMA_NO_X87) the model of extended/extended.h does, in integers, bit for bit
 // alike. The unit computes them at the control word full_control_word
-// (extended/x87_control_word.h), which the series holds while it runs (series/suma.h, series/sum_from.h);
+// (ground/x87_control_word.h), which the series holds while it runs (series/suma.h, series/sum_from.h);
 // these functions assume it and set nothing.
 //
 // "The extended term" (or the x87 term) of an argument is the term with the
@@ -20,14 +20,14 @@
 //
 // The rest of the program holds extended values as Extended and computes
 // nothing of them itself. What it may do with them, all exact and free of any
-// rounding: compare them (extended/extended.h's ordered comparisons), read their
-// fields and scale, make them from integers and doubles and turn them into
-// doubles, long doubles and integers (extended/extended.h's conversions). Every
-// operation that rounds, or could, is a function of this door. The model's
-// operators are open to every file, so this is a rule of the code, not of the
-// compiler: outside extended/extended.cpp only extended/steps.cpp calls them (the model's
-// steps, and argument's rounding past 64 bits, the same bits as the unit's);
-// a search for Extended in src/ shows it.
+// rounding: compare them, read their fields and scale, change their sign,
+// make them from integers and doubles and turn them into doubles, long
+// doubles and integers (extended/extended.h). Every operation that rounds, or
+// could, is a function of this door. The compiler holds everyone to that:
+// the model's operators live in namespace model, which argument-dependent
+// lookup does not search, so that a + b on Extended values compiles only
+// where a file asks for them by name, as steps.cpp does (a test checks that
+// it fails elsewhere).
 
 // The argument a + ph * 2^-F: made without arithmetic from the whole number
 // a * 2^F + ph, which is below 2^64 for every argument of a series

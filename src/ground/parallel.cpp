@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "extended/x87_control_word.h"
+#include "ground/x87_control_word.h"
 
 namespace {
 

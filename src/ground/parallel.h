@@ -19,7 +19,7 @@ unsigned cores();
 // handing out of tasks; once every thread is done, the first one thrown
 // comes out of run_parallel.
 //
-// Every task runs with the x87 unit at full_control_word (extended/x87_control_word.h), on the
+// Every task runs with the x87 unit at full_control_word (ground/x87_control_word.h), on the
 // calling thread too, whose own word comes back afterwards: a new thread's
 // word may differ (on Windows its precision is 53 bits).
 void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size_t)>& task,

@@ -6,7 +6,7 @@
 #include "blocks/blocks.h"
 #include "extended/steps.h"
 #include "plateaus/plateaus.h"
-#include "extended/x87_control_word.h"
+#include "ground/x87_control_word.h"
 #include "series/route.h"
 #include "blocks/kernels/choice.h"
 

@@ -11,5 +11,5 @@
 // blocks (blocks/blocks.h), the plain steps (extended/steps.h) and the plateaus (plateaus/plateaus.h);
 // this carries it out, reporting progress to progress in the route's units, a
 // measure of work that grows about evenly with the time taken. Like suma, it
-// holds the x87 control word of extended/x87_control_word.h while it runs.
+// holds the x87 control word of ground/x87_control_word.h while it runs.
 double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction& u = {});

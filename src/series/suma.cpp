@@ -2,7 +2,7 @@
 
 #include "series/sum_from.h"
 #include "extended/steps.h"
-#include "extended/x87_control_word.h"
+#include "ground/x87_control_word.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 // evaluated in extended and rounded once to double (infinity where it overflows).
 //
 // No bit depends on the caller's x87 control word: the series holds the word
-// of extended/x87_control_word.h while it runs, on every thread it uses, and gives the
+// of ground/x87_control_word.h while it runs, on every thread it uses, and gives the
 // caller's back when it ends, however it ends.
 double suma(long double x);
 

@@ -4,8 +4,6 @@
 // that the fast paths do not help, so that the tests of the progress line
 // and of Ctrl+C have one to watch.
 
-#include <cstdint>
-
 #include "extended/steps.h"
 #include "series/suma.h"
 
@@ -13,8 +11,9 @@ double suma(long double x, const Progress& progress) {
     if (!(x >= 1.0L) || x - 1.0L == x) {
         return 0;  // the tests give only counts whose series ends
     }
-    const auto n = static_cast<std::uint64_t>(x);
-    return plain_loop(0, Extended(x) - Extended(n - 1), n, progress);
+    // The n = floor(x) arguments 1 + u, ..., n + u, from the smallest up.
+    const CountParts parts = split_count(Extended(x));
+    return plain_loop(0, argument(1, parts.u), parts.n, progress);
 }
 
 double suma(long double x) {

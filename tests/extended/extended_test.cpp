@@ -39,6 +39,9 @@ void PrintTo(const Extended& x, std::ostream* os) {
     *os << s;
 }
 
+// The model's own arithmetic, which only the door and these tests name.
+using namespace model;
+
 namespace {
 
 constexpr u64 top_bit = u64{1} << 63;

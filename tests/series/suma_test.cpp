@@ -14,7 +14,7 @@
 #include "support/far_counts.h"
 #include "support/expected_sums.h"
 #include "series/sum_from.h"
-#include "extended/x87_control_word.h"
+#include "ground/x87_control_word.h"
 
 namespace {
 

@@ -14,8 +14,20 @@
 #include <vector>
 
 #include "extended/extended.h"
+#include "support/reference_loop.h"
 
 namespace {
+
+// s + t in extended, rounded to double: by the x87 unit where long double is
+// its format, else by the model, which the model's own tests hold against
+// the unit.
+double extended_sum_to_double(double s, u64 t) {
+#if SUMA_LONG_DOUBLE_X87
+    return reference_to_double(static_cast<long double>(s) + static_cast<long double>(t));
+#else
+    return to_double(model::operator+(Extended(s), Extended(t)));
+#endif
+}
 
 // What one step with the term t does to m * 2^K (units of 1, so the terms
 // are whole), found by rounding: s + t in extended, then to double.
@@ -29,7 +41,7 @@ StepResult step_by_roundings(int K, u64 t) {
     for (u64 parity : {u64{0}, u64{1}}) {
         const u64 m = (u64{1} << 52) + 1000 + parity;  // far from the binade's top
         const double s = std::ldexp(static_cast<double>(m), K);
-        const double after = to_double(Extended(s) + Extended(t));
+        const double after = extended_sum_to_double(s, t);
         gains[parity] = static_cast<u64>(std::ldexp(after, -K)) - m;
     }
     return {std::max(gains[0], gains[1]), std::min(gains[0], gains[1])};
