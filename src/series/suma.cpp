@@ -1,17 +1,42 @@
 #include "series/suma.h"
 
-#include "series/sum_from.h"
+#include <cstddef>
+
 #include "extended/steps.h"
+#include "ground/stack.h"
 #include "ground/x87_control_word.h"
+#include "series/sum_from.h"
 
 namespace {
 
 const Extended two_to_64 = power_of_two(64);
 
 // A short series, nested as the definition reads: x below nesting_depth + 1.
-// Nothing but x lives in its frame, so that nesting_depth of them fit any stack.
+// Nothing but x lives in its frame.
 double nested(Extended x) {
     return x >= 1 ? step(nested(step_down(x)), x) : 0;  // ordered: NaN is not at least 1
+}
+
+// The stack one nested call takes at most, in bytes: measured at about 30 in
+// an optimised build and 130 under the sanitizers, so four and two times
+// that; and what the deepest call's step and everything below the series
+// need besides.
+#if defined(SUMA_SANITIZE)
+constexpr std::size_t nested_call_bytes = 256;
+#else
+constexpr std::size_t nested_call_bytes = 128;
+#endif
+constexpr std::size_t stack_reserve = 64 * 1024;
+
+// Nested calls that any stack holds, with room to spare, without asking how
+// much is left (which itself takes a little stack and a system call).
+constexpr u64 levels_any_stack_holds = 256;
+
+// Whether the calling thread's stack holds a series of `levels` nested calls:
+// a small stack (ulimit -s, a thread made small) takes the loop instead,
+// which gives the same bits.
+bool stack_holds(u64 levels) {
+    return levels <= levels_any_stack_holds || levels * nested_call_bytes + stack_reserve <= stack_left();
 }
 
 double suma_of(Extended x, const Progress& progress) {
@@ -21,7 +46,7 @@ double suma_of(Extended x, const Progress& progress) {
     if (step_down(x) == x) {  // the recursion would never reach its end
         return to_double(closed_form(x));  // the closed form, rounded once
     }
-    if (x < Extended(nesting_depth + 1)) {
+    if (x < Extended(nesting_depth + 1) && stack_holds(to_u64(x))) {
         return nested(x);
     }
     // From 2^64 to 2^65 the extended values are the even numbers (64 bits of

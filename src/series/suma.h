@@ -27,7 +27,9 @@ double suma(long double x);
 // for series summed by the loop, never for the nested calls of a short one.
 double suma(long double x, const Progress& progress);
 
-// The longest series that suma evaluates by nested calls, one per term. Longer
-// series are summed by a loop with the same roundings, so that no count can
-// exhaust the stack (1 MiB on the 32-bit Windows target).
+// The longest series that suma evaluates by nested calls, one per term, where
+// the calling thread's stack holds them (ground/stack.h). Longer series, and
+// any series on a stack too small for its calls, are summed by a loop with
+// the same roundings, so that no count can exhaust the stack (1 MiB on the
+// 32-bit Windows target, what ulimit -s says on Linux).
 inline constexpr unsigned long long nesting_depth = 4000;

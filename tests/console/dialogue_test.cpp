@@ -112,6 +112,22 @@ TEST_P(Dialog, ScriptRecipeGivesResultAlone) {
 }
 #endif
 
+#if !defined(SUMA_EMULATED) && !defined(SUMA_WINDOWS)
+// Under a small stack limit (ulimit -s) the longest nested series give their
+// results, not a crash: the sums here are the closed form, exact below 2^53.
+TEST(Dialog, SmallStackLimit) {
+    const Case cases[] = {{"3000\n", "2.70045e+10"}, {"4000\n", "6.4008e+10"}, {"3999.5\n", "6.3984e+10"}};
+    for (const char* limit : {"32", "100"}) {
+        for (const Case& c : cases) {
+            const RunResult r =
+                run_program("/bin/sh", {"-c", std::string("ulimit -s ") + limit + " && exec \"$0\"", SUMA_PROGRAM}, c.input);
+            EXPECT_EQ(r.output, heading + c.result + pause_for_key()) << "ulimit -s " << limit << ", " << c.input;
+            EXPECT_EQ(r.status, 0) << "ulimit -s " << limit << ", " << c.input;
+        }
+    }
+}
+#endif
+
 TEST(Dialog, IgnoresArguments) {
     const RunResult r = run_suma({"5", "--help", "-"}, "3\n");
     EXPECT_EQ(r.output, heading + "30" + pause_for_key());

@@ -120,6 +120,35 @@ TEST(SumPiece, LongSeriesFitsSmallStack) {
     EXPECT_EQ(significant_bits(result[1]), significant_bits(expected(4000.0L)));
 }
 
+// A short series nests only as deep as the stack holds: on a small stack
+// (ulimit -s, or a thread made small) the longest nested series take the
+// loop, with the same bits, and nothing overflows.
+void* table_on_this_stack(void* results) {
+    auto* r = static_cast<std::vector<double>*>(results);
+    for (const ExpectedSum& o : expected_sums) {
+        r->push_back(suma(o.count_value));
+    }
+    return nullptr;
+}
+
+TEST(SumPiece, NestsNoDeeperThanStackHolds) {
+    for (const std::size_t stack_bytes : {std::size_t{64} << 10, std::size_t{256} << 10}) {
+        pthread_attr_t attributes;
+        ASSERT_EQ(pthread_attr_init(&attributes), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack_bytes), 0);
+        std::vector<double> results;
+        pthread_t thread_handle;
+        ASSERT_EQ(pthread_create(&thread_handle, &attributes, table_on_this_stack, &results), 0);
+        ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
+        pthread_attr_destroy(&attributes);
+        ASSERT_EQ(results.size(), std::size(expected_sums));
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            EXPECT_EQ(significant_bits(results[i]), significant_bits(expected_sums[i].suma))
+                << "x = " << describe(expected_sums[i].count_value) << " on a stack of " << stack_bytes << " bytes";
+        }
+    }
+}
+
 #if SUMA_X87_UNIT
 // The program starts with the x87 unit at a 64-bit significand, rounding to
 // nearest, all exceptions masked: the word the series holds. On 32-bit

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstddef>
+
+// How much stack the calling thread has left: the bytes between the caller's
+// frame and the lowest address its stack may grow to (the stack grows down on
+// every platform built here). Where the system does not say, the largest
+// size_t. An estimate for deciding how deep to nest, within a page or two.
+std::size_t stack_left();
