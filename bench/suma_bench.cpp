@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "support/reference_loop.h"
-#include "extended/steps.h"
-#include "extended/extended.h"
-#include "series/suma.h"
-#include "series/sum_from.h"
 #include "blocks/kernels/choice.h"
+#include "extended/extended.h"
+#include "extended/steps.h"
+#include "ground/parallel.h"
 #include "plateaus/plateaus.h"
 #include "series/route.h"
-#include "ground/parallel.h"
+#include "series/sum_from.h"
+#include "series/suma.h"
 #include "step_model/polynomial.h"
 #include "step_model/terms.h"
+#include "support/reference_loop.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -37,9 +37,10 @@ namespace {
 std::string emulation_note() {
 #ifdef _WIN32
     const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    const auto wine_version = ntdll == nullptr ? nullptr
-        : reinterpret_cast<const char* (*)()>(
-              reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
+    const auto wine_version =
+        ntdll == nullptr
+            ? nullptr
+            : reinterpret_cast<const char* (*)()>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")));
     if (wine_version == nullptr) {
         return "";
     }
@@ -50,7 +51,8 @@ std::string emulation_note() {
         std::fclose(f);
     }
     if (std::string(state).rfind("enabled", 0) == 0) {
-        return "EMULATED: " + wine + " on QEMU's user-mode emulator; these timings say nothing "
+        return "EMULATED: " + wine +
+               " on QEMU's user-mode emulator; these timings say nothing "
                "about real hardware";
     }
     return "under " + wine + ", not Windows: these timings are Wine's on this host";
@@ -229,7 +231,7 @@ double levels(double s, u64 a, u64 n) {
         const u64 length = std::min<u64>(n - i, (a + i) / 64);
         const double S = s + approx_sum(static_cast<double>(a), static_cast<double>(i));
         total_done += approx_growth(static_cast<double>(a + i), static_cast<double>(length)) /
-                 std::ldexp(1.0, std::ilogb(S) - 52);
+                      std::ldexp(1.0, std::ilogb(S) - 52);
         i += length;
     }
     return total_done;
@@ -241,11 +243,14 @@ void BM_walk(benchmark::State& state) {
     force_cores(1);
     u64 plateau_total = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sum_by_plateaus(s, a, n, {}, [&](u64 z, u64 w) {
-            if (z < w) {
-                plateau_total = z;
-            }
-        }, u64{1} << 62));
+        benchmark::DoNotOptimize(sum_by_plateaus(
+            s, a, n, {},
+            [&](u64 z, u64 w) {
+                if (z < w) {
+                    plateau_total = z;
+                }
+            },
+            u64{1} << 62));
     }
     force_cores(0);
     using benchmark::Counter;
@@ -272,9 +277,8 @@ void BM_blocks_term(benchmark::State& state, const char* name) {
     }
     force_blocks(false);
     force_kernels(nullptr);
-    state.counters["s_per_term"] =
-        benchmark::Counter(static_cast<double>(weight_terms), benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["s_per_term"] = benchmark::Counter(
+        static_cast<double>(weight_terms), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_plateaus_level(benchmark::State& state) {
@@ -282,8 +286,9 @@ void BM_plateaus_level(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(sum_by_plateaus(s, weight_start, weight_terms, {}));
     }
-    state.counters["s_per_level"] = benchmark::Counter(
-        levels(s, weight_start, weight_terms), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_level"] =
+        benchmark::Counter(levels(s, weight_start, weight_terms),
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Each pair: {numerator, denominator, what the ratio means}.
@@ -322,8 +327,17 @@ const std::vector<Pair> pairs = {
 // Whole series in units of P, the plain loop over 1e8 terms (plain_loop/1e8) timed
 // in the same process: what a user waits for any count.
 const std::vector<std::string> in_units_of_P = {
-    "suma/4.2e9", "suma/1e10", "suma/1e11",     "suma/1e12",     "suma/1e13",
-    "suma/1e15",  "suma/1e18", "suma/2^64-2048", "suma/1e13+0.5", "suma/1e15+0.25", "suma/4503599627370495.5",
+    "suma/4.2e9",
+    "suma/1e10",
+    "suma/1e11",
+    "suma/1e12",
+    "suma/1e13",
+    "suma/1e15",
+    "suma/1e18",
+    "suma/2^64-2048",
+    "suma/1e13+0.5",
+    "suma/1e15+0.25",
+    "suma/4503599627370495.5",
 };
 
 // "BM_suma/1e8/iterations:3" -> "suma/1e8", "BM_x/y/real_time" -> "x/y"
@@ -382,9 +396,10 @@ public:
         if (const auto p = counters_.find("plateaus_level level"); p != counters_.end()) {
             for (const auto& [what, seconds_of] : counters_) {
                 if (what.rfind("blocks_term/", 0) == 0) {
-                    std::printf("%-28s = %6.3f ns a term; %6.1f terms in the time of a level of the plateaus "
-                                "(%.2f ns; from 1.5e9, all cores)\n",
-                                what.c_str(), seconds_of * 1e9, p->second / seconds_of, p->second * 1e9);
+                    std::printf(
+                        "%-28s = %6.3f ns a term; %6.1f terms in the time of a level of the plateaus "
+                        "(%.2f ns; from 1.5e9, all cores)\n",
+                        what.c_str(), seconds_of * 1e9, p->second / seconds_of, p->second * 1e9);
                 }
             }
         }
@@ -399,8 +414,8 @@ public:
         for (const Pair& p : pairs) {
             const auto l = times_.find(p.numerator), m = times_.find(p.denominator);
             if (l != times_.end() && m != times_.end()) {
-                std::printf("ratio %-28s / %-24s = %7.3f  (%s)\n", p.numerator.c_str(),
-                            p.denominator.c_str(), l->second / m->second, p.describe.c_str());
+                std::printf("ratio %-28s / %-24s = %7.3f  (%s)\n", p.numerator.c_str(), p.denominator.c_str(),
+                            l->second / m->second, p.describe.c_str());
             }
         }
     }
@@ -410,9 +425,9 @@ private:
     std::map<std::string, double> counters_;
 };
 
-} // namespace
+}  // namespace
 
-#define PAIR(name, x, loop_repetitions)                                                      \
+#define PAIR(name, x, loop_repetitions)                                                                     \
     BENCHMARK_CAPTURE(BM_plain_loop, name, x)->Unit(benchmark::kMillisecond)->Iterations(loop_repetitions); \
     BENCHMARK_CAPTURE(BM_suma, name, x)->Unit(benchmark::kMillisecond)
 
@@ -423,8 +438,8 @@ PAIR(2e9, 2e9L, 1);
 PAIR(3e9, 3e9L, 1);
 PAIR(4.2e9, 4.2e9L, 1);
 PAIR(1e10, 1e10L, 1);
-PAIR(1e8+0.5, 1e8L + 0.5L, 2);
-PAIR(1e9+0.25, 1e9L + 0.25L, 1);
+PAIR(1e8 + 0.5, 1e8L + 0.5L, 2);
+PAIR(1e9 + 0.25, 1e9L + 0.25L, 1);
 PAIR(123456789.123, static_cast<long double>(123456789.123), 2);  // the count as typed: a double
 // Full counts far up, which only the plateaus make quick: in units of P.
 BENCHMARK_CAPTURE(BM_suma, 1e11, 1e11L)->Unit(benchmark::kMillisecond);
@@ -433,9 +448,9 @@ BENCHMARK_CAPTURE(BM_suma, 1e13, 1e13L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e15, 1e15L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma, 1e18, 1e18L)->Unit(benchmark::kMillisecond);
 // The largest double below 2^64.
-BENCHMARK_CAPTURE(BM_suma, 2^64-2048, 18446744073709549568.0L)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_suma, 1e13+0.5, 1e13L + 0.5L)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_suma, 1e15+0.25, 1e15L + 0.25L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 2 ^ 64 - 2048, 18446744073709549568.0L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 1e13 + 0.5, 1e13L + 0.5L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma, 1e15 + 0.25, 1e15L + 0.25L)->Unit(benchmark::kMillisecond);
 // The slowest count found, in whole-process runs: 2^52 - 0.5.
 BENCHMARK_CAPTURE(BM_suma, 4503599627370495.5, 4503599627370495.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_plain_loop_from, 1e11, 100'000'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -457,7 +472,7 @@ BENCHMARK_CAPTURE(BM_x87_step, whole, false);
 BENCHMARK_CAPTURE(BM_model_step, whole, false);
 BENCHMARK_CAPTURE(BM_x87_step, fractional, true);
 BENCHMARK_CAPTURE(BM_model_step, fractional, true);
-BENCHMARK_CAPTURE(BM_suma_with_progress, 1e8+0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_suma_with_progress, 1e8 + 0.5, 1e8L + 0.5L)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_suma_with_progress, 1e9, 1e9L)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_one_report)->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_walk)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,7 @@ as_root() {
     ((EUID == 0)) || cannot "$1 needs root: run this script as root (sudo bash scripts/setup.sh)"
 }
 
-packages=(cmake make g++ clang pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
+packages=(cmake make g++ clang clang-format pkg-config libgtest-dev libgmock-dev googletest libbenchmark-dev
           libmpfr-dev g++-mingw-w64-i686 g++-aarch64-linux-gnu wine wine32:i386 dpkg-dev file
           python3 man-db)
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

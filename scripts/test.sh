@@ -7,7 +7,8 @@
 #            dialogue table against its suma.exe
 #   arm      the 64-bit Arm build, its tests under QEMU's user-mode emulator,
 #            and the native dialogue table against its suma
-#   clang    the native build and its tests with clang++
+#   clang    the sources' layout (.clang-format), the native build and its
+#            tests with clang++
 # Each build's package (.deb, .zip) is made and looked into.
 #
 #   bash scripts/test.sh                    the set-up, then every stage
@@ -81,7 +82,16 @@ stage_model() {
     ctest --test-dir build-san -j "$cores" --output-on-failure --no-tests=error
 }
 
+# The C++ sources, to check their layout: every .h, .cpp and .inc of src/,
+# tests/ and bench/ but the generated tables.
+cpp_sources() {
+    find src tests bench -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.inc' \) ! -path 'tests/tables/*.inc' | sort
+}
+
 stage_clang() {
+    echo "the layout of the sources, as .clang-format has it"
+    cpp_sources | xargs clang-format --dry-run --Werror ||
+        cannot "clang-format would change the files above: clang-format -i on them"
     mkdir -p build
     # With the code's stated assumptions checked, on the x87 unit's way (the
     # model's build checks them on the model's).
@@ -169,7 +179,7 @@ declare -A description=(
     [model]="native build with the extended steps in the software model, under AddressSanitizer and UndefinedBehaviorSanitizer"
     [windows]="32-bit Windows build, tested under Wine"
     [arm]="64-bit Arm build, tested under qemu-aarch64"
-    [clang]="native build and tests with clang++"
+    [clang]="the sources' layout, native build and tests with clang++"
 )
 summary=()
 for s in "${chosen[@]}"; do

@@ -4,18 +4,18 @@
 #include <functional>
 #include <vector>
 
-#include "step_model/binade.h"
+#include "blocks/plan.h"
 #include "blocks/polynomial_run.h"
 #include "extended/steps.h"
-#include "blocks/plan.h"
 #include "ground/parallel.h"
+#include "step_model/binade.h"
 #include "step_model/terms.h"
 
 namespace {
 
 constexpr u64 block_terms = u64{1} << 16;             // terms mapped as one block
-constexpr std::size_t window_blocks = 1024;              // blocks mapped together, then applied
-constexpr u64 parallel_threshold = u64{1} << 20;              // shorter stretches stay on one thread
+constexpr std::size_t window_blocks = 1024;           // blocks mapped together, then applied
+constexpr u64 parallel_threshold = u64{1} << 20;      // shorter stretches stay on one thread
 constexpr u64 buffer_terms = piece * pieces_at_once;  // extended terms taken at a time
 
 // The map of n steps from a, all of the form form, for the binade k.
@@ -67,9 +67,9 @@ double piece_by_piece(double s, u64 a, u64 n, const Form& form, const Kernels& k
 }
 
 struct Block {
-    u64 a = 0;    // its first term
+    u64 a = 0;      // its first term
     u64 count = 0;  // its terms
-    int k = -1;   // the binade it is expected in; -1: it may cross an edge
+    int k = -1;     // the binade it is expected in; -1: it may cross an edge
     Form form;
     bool ready = false;  // map has been made for k
     Map map;
@@ -124,13 +124,14 @@ void map_window(std::vector<Block>& blocks, const Kernels& kernels, const std::f
 // binade's edge the block goes piece by piece. Reports the terms of each
 // block that was not mapped before, as it is done.
 double apply_window(double s, const std::vector<Block>& blocks, const Kernels& kernels,
-                     const std::function<void(u64)>& report) {
+                    const std::function<void(u64)>& report) {
     u64 done = 0;
     for (const Block& block : blocks) {
         const Binade b = split_sum(s, block.form.u.F == 0);
         bool applied = false;
         if (b.ok && block.k >= 0) {
-            const Map w = block.ready && block.k == b.k ? block.map : block_map(block.a, block.count, b.k, block.form, kernels);
+            const Map w =
+                block.ready && block.k == b.k ? block.map : block_map(block.a, block.count, b.k, block.form, kernels);
             applied = apply_map(w, s, b);
         }
         if (!applied) {
@@ -144,7 +145,7 @@ double apply_window(double s, const std::vector<Block>& blocks, const Kernels& k
     return s;
 }
 
-} // namespace
+}  // namespace
 
 double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& kernels, const Progress& progress) {
     if (n == 0) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "blocks/kernels/kernels.h"
-#include "ground/progress.h"
 #include "ground/fraction.h"
+#include "ground/progress.h"
 
 // The blocks: the terms cut into blocks of 2^16, each block's steps turned
 // by the kernels (kernels.h) into a map of the partial sum's last bits

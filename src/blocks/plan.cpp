@@ -16,7 +16,7 @@ double margin(u64 n) {
     return std::max(0x1p-16, std::ldexp(static_cast<double>(n), -48));
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u) {
     const double x0 = Polynomial(u).x(a0);

@@ -36,7 +36,7 @@ u64 lane_steps(u64 n, u64 i, u64 S) {
     return i >= n ? 0 : (n - i + S - 1) / S;
 }
 
-} // namespace
+}  // namespace
 
 PolynomialRun::PolynomialRun(u64 a, u64 count, int k, const Form& form)
     : a_(a), form_(form), constants_(form_constants(k, form)), K_(K_of_binade(k, form.u.F)) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "step_model/binade.h"
 #include "ground/platform.h"
+#include "step_model/binade.h"
 #include "step_model/terms.h"
 
 // A run of consecutive terms as a kernel takes it (kernels.h), whatever their
@@ -40,8 +40,8 @@
 // 2^63.8 on.
 class Run {
 public:
-    u64 n = 0;       // terms in the run
-    int j = 0;       // the lanes' shift
+    u64 n = 0;          // terms in the run
+    int j = 0;          // the lanes' shift
     u64 base_gain = 0;  // added to every gain
 
     virtual ~Run() = default;

@@ -26,9 +26,8 @@ int main() {
     echo_off();
     ProgressLine progress;
     progress_start(progress);
-    const double result = suma(n, [&progress](std::uint64_t done, std::uint64_t total) {
-        progress_show(progress, done, total);
-    });
+    const double result =
+        suma(n, [&progress](std::uint64_t done, std::uint64_t total) { progress_show(progress, done, total); });
     progress_end(progress);
     echo_restore();
 

@@ -20,11 +20,11 @@ void echo_restore() {}
 
 #else
 
+#include <termios.h>
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <iterator>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,8 +37,8 @@ constexpr char prompt[] = "Nacisnij dowolny klawisz, aby kontynuowac . . . ";
 // every way out: at its end, after a failed read, and when a signal ends the
 // process meanwhile.
 
-termios original_settings;               // the settings found before the change
-termios changed_settings;    // the settings of the change
+termios original_settings;                        // the settings found before the change
+termios changed_settings;                         // the settings of the change
 volatile std::sig_atomic_t settings_changed = 0;  // 1 while the changed settings are in force
 
 void restore() {
@@ -73,7 +73,7 @@ extern "C" void on_continue(int) {
 constexpr int signals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGABRT};
 using handler = void (*)(int);
 handler previous_handlers[std::size(signals)];  // the handlers before the change
-handler previous_continue_handler;           // and SIGCONT's
+handler previous_continue_handler;              // and SIGCONT's
 
 void restore_handlers() {
     for (std::size_t i = 0; i < std::size(signals); ++i) {
@@ -143,7 +143,7 @@ void wait_for_key() {
     restore_settings();
 }
 
-} // namespace
+}  // namespace
 
 bool pause_for_key() {
     std::cout << prompt;
@@ -165,8 +165,7 @@ void echo_off() {
     // Keys typed meanwhile stay in the terminal's queue, unseen, until
     // echo_restore drops them; Ctrl+C still stops the program.
     echo_is_off = isatty(STDIN_FILENO) &&
-               change_settings([](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL); },
-                                TCSANOW);
+                  change_settings([](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL); }, TCSANOW);
 }
 
 void echo_restore() {

@@ -44,8 +44,7 @@ volatile LONG cells_written = 0;  // from place on; 0: nothing to erase
 bool screen_is_terminal() {
     console = GetStdHandle(STD_ERROR_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info;
-    return console != INVALID_HANDLE_VALUE && console != nullptr &&
-           GetConsoleScreenBufferInfo(console, &info) != 0;
+    return console != INVALID_HANDLE_VALUE && console != nullptr && GetConsoleScreenBufferInfo(console, &info) != 0;
 }
 
 bool screen_draw(const std::string& text, bool first) {
@@ -88,8 +87,18 @@ void screen_erase() {
 // a line that wraps cannot scroll the screen from under the place kept. Cut to
 // one column less than the terminal's width, the line takes at most the rest
 // of its row and the next.
-constexpr char keep_place[] = "\x1b" "D" "\x1b" "M" "\x1b" "7";
-constexpr char back_to_place[] = "\x1b" "8" "\x1b" "[J";
+constexpr char keep_place[] =
+    "\x1b"
+    "D"
+    "\x1b"
+    "M"
+    "\x1b"
+    "7";
+constexpr char back_to_place[] =
+    "\x1b"
+    "8"
+    "\x1b"
+    "[J";
 
 bool screen_is_terminal() {
     // A dumb terminal has no place to go back to: it shows no line.
@@ -182,13 +191,11 @@ std::string years_in_words(double years) {
     }
     const auto n = static_cast<long long>(years);
     const long long ones = n % 10, tens = n % 100 / 10;
-    const char* word = n == 1 ? "rok"
-                        : (ones >= 2 && ones <= 4 && tens != 1) ? "lata"
-                                                                               : "lat";
+    const char* word = n == 1 ? "rok" : (ones >= 2 && ones <= 4 && tens != 1) ? "lata" : "lat";
     return std::to_string(n) + " " + word;
 }
 
-} // namespace
+}  // namespace
 
 std::string time_in_words(double s) {
     if (!(s >= 1)) {  // a negative or undefined span too
@@ -203,8 +210,7 @@ std::string time_in_words(double s) {
         std::snprintf(buffer, sizeof buffer, "%d min %02d s", m, static_cast<int>(s - m * minute));
     } else if (s < day) {
         const int g = static_cast<int>(s / hour);
-        std::snprintf(buffer, sizeof buffer, "%d godz. %02d min", g,
-                      static_cast<int>((s - g * hour) / minute));
+        std::snprintf(buffer, sizeof buffer, "%d godz. %02d min", g, static_cast<int>((s - g * hour) / minute));
     } else if (s < year) {
         const int d = static_cast<int>(s / day);
         std::snprintf(buffer, sizeof buffer, "%d %s %d godz.", d, d == 1 ? "dzien" : "dni",
@@ -219,8 +225,8 @@ std::string progress_text(double fraction, double elapsed, double remaining) {
     char percent[32];
     std::snprintf(percent, sizeof percent, "%.1f%%", std::floor(fraction * 1000) / 10);
     // Under a second left reads "remaining mniej niz 1 s", without "about".
-    return std::string("Licze: ") + percent + ", uplynelo " + time_in_words(elapsed) +
-           ", zostalo " + (remaining >= 1 ? "okolo " : "") + time_in_words(remaining);
+    return std::string("Licze: ") + percent + ", uplynelo " + time_in_words(elapsed) + ", zostalo " +
+           (remaining >= 1 ? "okolo " : "") + time_in_words(remaining);
 }
 
 void progress_start(ProgressLine& p) {

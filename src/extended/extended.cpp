@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int nan_exponent = 0x7fff; // the biased exponent of infinities and NaNs
+constexpr int nan_exponent = 0x7fff;     // the biased exponent of infinities and NaNs
 constexpr u64 top_bit = u64{1} << 63;    // the explicit integer bit
-constexpr u64 quiet_bit = u64{1} << 62;   // a NaN's quiet bit
+constexpr u64 quiet_bit = u64{1} << 62;  // a NaN's quiet bit
 
 // The unit's default NaN ("real indefinite"), the result of an invalid operation.
 constexpr Extended indefinite = from_fields(true, nan_exponent, 0xc000000000000000);
@@ -34,10 +34,10 @@ constexpr Extended infinity_of(bool sign) {
 
 enum class Kind {
     zero,
-    finite,     // normal, subnormal, or pseudo-denormal (exponent 0, integer bit set)
+    finite,  // normal, subnormal, or pseudo-denormal (exponent 0, integer bit set)
     infinite,
     nan,
-    unsupported,   // unnormals, pseudo-infinities and pseudo-NaNs: the unit refuses them as invalid
+    unsupported,  // unnormals, pseudo-infinities and pseudo-NaNs: the unit refuses them as invalid
 };
 
 Kind kind_of(Extended x) {
@@ -247,7 +247,8 @@ Extended special_sum(Extended x, Extended y, Kind rx, Kind ry) {
 SUMA_INLINE bool takes_fast_path(Extended a) {
     // Finite, at least 1, normal, and small enough that no step leaves the
     // format's range (a^2 < 2^16002).
-    return !a.sign && a.exponent >= exponent_bias && a.exponent < exponent_bias + 8000 && (a.significand & top_bit) != 0;
+    return !a.sign && a.exponent >= exponent_bias && a.exponent < exponent_bias + 8000 &&
+           (a.significand & top_bit) != 0;
 }
 
 // The term at a = m * 2^(e - 63), 0 <= e < 8000: the steps of the operators,
@@ -355,7 +356,7 @@ Extended operand(double s) {
     return x;
 }
 
-} // namespace
+}  // namespace
 
 Extended::Extended(double d) {
     const u64 b = std::bit_cast<u64>(d);
@@ -479,7 +480,7 @@ int compare(Extended x, Extended y) {
     return x_negative ? -result : result;
 }
 
-} // namespace
+}  // namespace
 
 bool operator==(Extended x, Extended y) {
     return compare(x, y) == 0;
@@ -511,17 +512,17 @@ double to_double(Extended x) {
     constexpr u64 fraction = (u64{1} << 52) - 1;
     const u64 sign = static_cast<u64>(x.sign) << 63;
     switch (kind_of(x)) {
-    case Kind::zero:
-        return std::bit_cast<double>(sign);
-    case Kind::infinite:
-        return std::bit_cast<double>(sign | u64{0x7ff} << 52);
-    case Kind::nan:
-        // The payload's top bits below the integer bit, quiet.
-        return std::bit_cast<double>(sign | u64{0x7ff8} << 48 | (x.significand >> 11 & fraction));
-    case Kind::unsupported:
-        return std::bit_cast<double>(u64{0xfff8} << 48);  // invalid: the default NaN
-    case Kind::finite:
-        break;
+        case Kind::zero:
+            return std::bit_cast<double>(sign);
+        case Kind::infinite:
+            return std::bit_cast<double>(sign | u64{0x7ff} << 52);
+        case Kind::nan:
+            // The payload's top bits below the integer bit, quiet.
+            return std::bit_cast<double>(sign | u64{0x7ff8} << 48 | (x.significand >> 11 & fraction));
+        case Kind::unsupported:
+            return std::bit_cast<double>(u64{0xfff8} << 48);  // invalid: the default NaN
+        case Kind::finite:
+            break;
     }
     const Unpacked r = unpack(x);
     return pack_double(r.sign, r.e, r.m);
@@ -542,20 +543,20 @@ long double to_long_double(Extended x) {
     // the same exponent range and more bits): ldexp of a whole number is exact.
     long double v = 0;
     switch (kind_of(x)) {
-    case Kind::zero:
-        break;
-    case Kind::infinite:
-        v = std::numeric_limits<long double>::infinity();
-        break;
-    case Kind::nan:
-    case Kind::unsupported:
-        v = std::numeric_limits<long double>::quiet_NaN();
-        break;
-    case Kind::finite: {
-        const Unpacked r = unpack(x);
-        v = std::ldexp(static_cast<long double>(r.m), r.e - 63);
-        break;
-    }
+        case Kind::zero:
+            break;
+        case Kind::infinite:
+            v = std::numeric_limits<long double>::infinity();
+            break;
+        case Kind::nan:
+        case Kind::unsupported:
+            v = std::numeric_limits<long double>::quiet_NaN();
+            break;
+        case Kind::finite: {
+            const Unpacked r = unpack(x);
+            v = std::ldexp(static_cast<long double>(r.m), r.e - 63);
+            break;
+        }
     }
     return std::copysign(v, x.sign ? -1.0L : 1.0L);
 #else
@@ -565,14 +566,14 @@ long double to_long_double(Extended x) {
 
 std::uint64_t to_u64(Extended x) {
     switch (kind_of(x)) {
-    case Kind::zero:
-    case Kind::nan:
-    case Kind::unsupported:
-        return 0;
-    case Kind::infinite:
-        return x.sign ? 0 : ~u64{0};
-    case Kind::finite:
-        break;
+        case Kind::zero:
+        case Kind::nan:
+        case Kind::unsupported:
+            return 0;
+        case Kind::infinite:
+            return x.sign ? 0 : ~u64{0};
+        case Kind::finite:
+            break;
     }
     const Unpacked r = unpack(x);
     if (r.sign || r.e < 0) {
@@ -595,7 +596,7 @@ SUMA_NOINLINE double step_by_operators(double s, Extended a) {
     return to_double(model::term(a) + operand(s));
 }
 
-} // namespace
+}  // namespace
 
 Extended model::half(Extended x) {
     // Dividing by 2 and multiplying by 1/2 round the same exact quotient, and
@@ -657,4 +658,4 @@ Extended plus_one(Extended a) {
     return from_fields(false, a.exponent, m);
 }
 
-} // namespace model
+}  // namespace model

@@ -26,9 +26,9 @@ struct Extended {
     // for normal values (exponent 1..0x7ffe, top bit of significand set), with
     // exponent 0 for zeros and subnormals (as if it were 1) and 0x7fff for
     // infinities (significand 2^63) and NaNs.
-    std::uint64_t significand = 0;   // the significand, its integer bit explicit
-    std::uint16_t exponent = 0;  // the exponent biased by 16383, 15 bits
-    bool sign = false;            // the sign: true for negative values, -0 included
+    std::uint64_t significand = 0;  // the significand, its integer bit explicit
+    std::uint16_t exponent = 0;     // the exponent biased by 16383, 15 bits
+    bool sign = false;              // the sign: true for negative values, -0 included
 
     // +0.
     constexpr Extended() = default;
@@ -161,4 +161,4 @@ Extended closed_form(Extended n);
 // a >= 1 below 2^64, as the series' arguments are).
 Extended plus_one(Extended a);
 
-} // namespace model
+}  // namespace model

@@ -64,7 +64,7 @@ long long x87_to_integer(long double x) {
 
 #endif
 
-} // namespace
+}  // namespace
 
 Extended argument(u64 a, const Fraction& u) {
     // ph * 2^-F exactly: ph's bits with the exponent moved down by F.

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ground/platform.h"
-#include "ground/progress.h"
 #include "extended/extended.h"
 #include "ground/fraction.h"
+#include "ground/platform.h"
+#include "ground/progress.h"
 
 // The steps of the series in the x87 80-bit extended format, as its
 // definition rounds them: the one door through which every value of extended

@@ -13,7 +13,7 @@ namespace {
 
 unsigned forced = 0;  // by force_cores
 
-} // namespace
+}  // namespace
 
 unsigned cores() {
     if (forced != 0) {
@@ -27,7 +27,7 @@ void force_cores(unsigned n) {
 }
 
 void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size_t)>& task,
-                const std::function<void(std::uint64_t)>& report) {
+                  const std::function<void(std::uint64_t)>& report) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::uint64_t> done{0};
     std::mutex m;

@@ -23,7 +23,7 @@ unsigned cores();
 // calling thread too, whose own word comes back afterwards: a new thread's
 // word may differ (on Windows its precision is 53 bits).
 void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size_t)>& task,
-                const std::function<void(std::uint64_t)>& report);
+                  const std::function<void(std::uint64_t)>& report);
 
 // For tests: makes cores() give n (at least 1), so that the ways that run
 // only with two cores or more are tested on any machine, and the ways for

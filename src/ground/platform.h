@@ -60,8 +60,7 @@ using u64 = std::uint64_t;
 // builds assume it.
 #if defined(SUMA_SANITIZE) || defined(SUMA_CHECKS) || !defined(NDEBUG)
 [[noreturn]] void suma_check_failed(const char* condition, const char* file, int line);
-#define SUMA_CHECK(condition) \
-    ((condition) ? static_cast<void>(0) : suma_check_failed(#condition, __FILE__, __LINE__))
+#define SUMA_CHECK(condition) ((condition) ? static_cast<void>(0) : suma_check_failed(#condition, __FILE__, __LINE__))
 #else
 #define SUMA_CHECK(condition) static_cast<void>(0)
 #endif

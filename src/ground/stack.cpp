@@ -17,7 +17,7 @@ std::size_t above(const void* here, const void* low) {
     return h > l ? h - l : 0;
 }
 
-} // namespace
+}  // namespace
 
 std::size_t stack_left() {
     const void* here = __builtin_frame_address(0);

@@ -26,7 +26,7 @@ public:
     constexpr U128Halves(u64 high, u64 low) : high_(high), low_(low) {}
 
     constexpr u64 high() const { return high_; }  // the high 64 bits
-    constexpr u64 low() const { return low_; }  // the low 64 bits
+    constexpr u64 low() const { return low_; }    // the low 64 bits
 
     friend constexpr U128Halves operator+(U128Halves x, U128Halves y) {
         const u64 low = x.low_ + y.low_;
@@ -58,12 +58,8 @@ public:
         }
         return {x.high_ >> s, (x.low_ >> s) | (x.high_ << (64 - s))};
     }
-    friend constexpr U128Halves operator&(U128Halves x, U128Halves y) {
-        return {x.high_ & y.high_, x.low_ & y.low_};
-    }
-    friend constexpr U128Halves operator|(U128Halves x, U128Halves y) {
-        return {x.high_ | y.high_, x.low_ | y.low_};
-    }
+    friend constexpr U128Halves operator&(U128Halves x, U128Halves y) { return {x.high_ & y.high_, x.low_ & y.low_}; }
+    friend constexpr U128Halves operator|(U128Halves x, U128Halves y) { return {x.high_ | y.high_, x.low_ | y.low_}; }
     friend constexpr bool operator==(U128Halves x, U128Halves y) = default;
     friend constexpr std::strong_ordering operator<=>(U128Halves x, U128Halves y) {
         return x.high_ != y.high_ ? x.high_ <=> y.high_ : x.low_ <=> y.low_;
@@ -128,11 +124,11 @@ using U128 = U128Halves;
 class U192 {
 public:
     static constexpr int bits = 192;
-    constexpr U192(u64 x = 0) : high_(0), low_(x) {}     // NOLINT: widenings, as for built-in types
-    constexpr U192(U128 x) : high_(0), low_(x) {}        // NOLINT
+    constexpr U192(u64 x = 0) : high_(0), low_(x) {}  // NOLINT: widenings, as for built-in types
+    constexpr U192(U128 x) : high_(0), low_(x) {}     // NOLINT
     constexpr U192(u64 high, U128 low) : high_(high), low_(low) {}
 
-    constexpr u64 high() const { return high_; }    // the high 64 bits
+    constexpr u64 high() const { return high_; }  // the high 64 bits
     constexpr U128 low() const { return low_; }   // the low 128 bits
 
     friend constexpr U192 operator+(U192 x, U192 y) {
@@ -215,8 +211,7 @@ constexpr N low_bits(N x, int s) {
 // The number of significant bits of x (0 for 0), for either kind of 128 bits
 // and for 192.
 template <class N>
-    requires(N::bits == 128)
-constexpr int significant_bits(N x) {
+requires(N::bits == 128) constexpr int significant_bits(N x) {
     return x.high() != 0 ? 64 + std::bit_width(x.high()) : std::bit_width(x.low());
 }
 constexpr int significant_bits(U192 x) {

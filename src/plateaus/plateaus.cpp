@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "extended/steps.h"
-#include "plateaus/walk.h"
 #include "ground/parallel.h"
+#include "plateaus/walk.h"
 #include "step_model/polynomial.h"
 
 namespace {
@@ -82,7 +82,7 @@ std::vector<u64> part_bounds(u64 a, u64 count, const Polynomial& polynomial) {
 // its binade. Returns the terms taken (0 where it does not pay, and with one
 // core); m in b follows.
 u64 on_all_cores(Binade& b, u64 a, u64 n, const Polynomial& polynomial, const Fraction& u, u64& plateau_count,
-                            const std::function<void()>& report) {
+                 const std::function<void()>& report) {
     const Thresholds<U128> P(K_of_binade(b.k, u.F));
     const u64 sure = cores() > 1 ? surely_in_binade(b, a, n, polynomial) : 0;
     const double levels = approx_growth(polynomial.x(a), static_cast<double>(sure)) / std::ldexp(1.0, b.k);
@@ -123,7 +123,7 @@ u64 on_all_cores(Binade& b, u64 a, u64 n, const Polynomial& polynomial, const Fr
 // follows.
 template <class N>
 u64 within_binade(Binade& b, u64 a, u64 n, const Polynomial& polynomial, const Fraction& u, u64& plateau_count,
-               const std::function<void()>& report) {
+                  const std::function<void()>& report) {
     u64 done = 0;
     if constexpr (std::is_same_v<N, U128>) {
         done = on_all_cores(b, a, n, polynomial, u, plateau_count, report);
@@ -134,7 +134,7 @@ u64 within_binade(Binade& b, u64 a, u64 n, const Polynomial& polynomial, const F
     return done;
 }
 
-} // namespace
+}  // namespace
 
 double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress& progress, u64 budget) {
     // Past the arguments whose terms fit, the loop below would not take the

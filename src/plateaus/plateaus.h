@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ground/fraction.h"
 #include "ground/platform.h"
 #include "ground/progress.h"
-#include "ground/fraction.h"
 
 // Far up the series, plateau by plateau.
 //

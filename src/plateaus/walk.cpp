@@ -166,16 +166,15 @@ public:
     // Returns the terms taken; end where target took fewer than a region
     // (the sum leaves its binade there).
     template <class Target>
-        requires std::is_same_v<R, u64>
-    u64 level_batch(Target& target, u64 count, u64& plateau_count, bool& end) {
+    requires std::is_same_v<R, u64> u64 level_batch(Target& target, u64 count, u64& plateau_count, bool& end) {
         const u64 unit = P_.unit, L0 = L_;
         const u64 wider_gain = gain_bits_ >= 63 ? ~u64{0} : u64{1} << gain_bits_;  // the first gain of more bits
         const double r = 1 / (Gr::approximate(dT_) * scale_ - 3), r_scale = r * scale_, three_r = 3 * r;
         const double series_limit = inverse_growth_series_limit(r);
-        u64 before = 0;       // terms taken, from here
-        u64 level = 0;      // levels passed
+        u64 before = 0;    // terms taken, from here
+        u64 level = 0;     // levels passed
         bool tie = false;  // the region's kind
-        u64 L = L0;          // where the term at before stands, from level g0 + level
+        u64 L = L0;        // where the term at before stands, from level g0 + level
         while (g_ + level < wider_gain) {
             const u64 Z = level * unit + (tie ? regions_.tie_to : regions_.no_tie_to) - L0;
             // The guess by the series (as guess_end's); far from here, where
@@ -286,7 +285,7 @@ private:
     Regions<R> regions_{};
 };
 
-} // namespace
+}  // namespace
 
 u64 ToSum::plateau(u64 gain, bool tie, u64 d) {
     const u64 m = after_first(m_, gain, tie);
@@ -368,10 +367,11 @@ u64 go(Target& target, Walk<Gr>& walk, const Thresholds<N>& P, u64 n, const Frac
     return start - n;
 }
 
-} // namespace
+}  // namespace
 
 template <class N, class Target>
-u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial, const Fraction& u, u64& plateau_count) {
+u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial, const Fraction& u,
+                u64& plateau_count) {
     SUMA_CHECK(a >= 2 && P.K >= K_q);
     if (n == 0) {
         return 0;
@@ -392,6 +392,9 @@ u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Poly
     return go(target, walk, P, n, u, plateau_count);
 }
 
-template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&, const Fraction&, u64&);
-template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&, const Fraction&, u64&);
-template u64 walk_binade<U192, ToSum>(ToSum&, const Thresholds<U192>&, u64, u64, const Polynomial&, const Fraction&, u64&);
+template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&, const Fraction&,
+                                      u64&);
+template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&, const Fraction&,
+                                      u64&);
+template u64 walk_binade<U192, ToSum>(ToSum&, const Thresholds<U192>&, u64, u64, const Polynomial&, const Fraction&,
+                                      u64&);

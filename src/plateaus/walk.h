@@ -1,8 +1,8 @@
 #pragma once
 
-#include "step_model/binade.h"
-#include "ground/wide_integers.h"
 #include "ground/fraction.h"
+#include "ground/wide_integers.h"
+#include "step_model/binade.h"
 #include "step_model/polynomial.h"
 
 // The walk of the plateaus (plateaus/plateaus.h) within one binade of the sum: from a
@@ -43,8 +43,12 @@ public:
 // term is more than N or the binade can take; returns the terms taken.
 // Counts the plateaus in plateau_count.
 template <class N, class Target>
-u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial, const Fraction& u, u64& plateau_count);
+u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial, const Fraction& u,
+                u64& plateau_count);
 
-extern template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&, const Fraction&, u64&);
-extern template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&, const Fraction&, u64&);
-extern template u64 walk_binade<U192, ToSum>(ToSum&, const Thresholds<U192>&, u64, u64, const Polynomial&, const Fraction&, u64&);
+extern template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&,
+                                             const Fraction&, u64&);
+extern template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&,
+                                             const Fraction&, u64&);
+extern template u64 walk_binade<U192, ToSum>(ToSum&, const Thresholds<U192>&, u64, u64, const Polynomial&,
+                                             const Fraction&, u64&);

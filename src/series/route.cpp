@@ -28,7 +28,7 @@ u64 product(u64 a, u64 b) {
     return b != 0 && a > large / b ? large : a * b;
 }
 
-} // namespace
+}  // namespace
 
 u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const Fraction& u) {
     if (!std::isfinite(s)) {
@@ -91,7 +91,9 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
             done += count;
         }
     };
-    auto plain_steps = [&](u64 count) { take(Way::plain_steps, count, step_weight, product(step_weight, std::min(count, n - done))); };
+    auto plain_steps = [&](u64 count) {
+        take(Way::plain_steps, count, step_weight, product(step_weight, std::min(count, n - done)));
+    };
     // The terms not routed yet before the argument x, and up to x itself.
     auto before_argument = [&](u64 x) { return x > a + done ? x - (a + done) : 0; };
     auto through_argument = [&](u64 x) {
@@ -116,8 +118,7 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
         plain_steps(before > done ? before - done : 0);
         const u64 count = std::min(n - done, through_argument(last_p));
         const double plateau_estimate = std::min(1e15, estimated_plateaus(s, a, done, done + count, u));
-        take(Way::plateaus, count, plateau_weight,
-            product(plateau_weight, static_cast<u64>(plateau_estimate) + 1));
+        take(Way::plateaus, count, plateau_weight, product(plateau_weight, static_cast<u64>(plateau_estimate) + 1));
     }
     plain_steps(n - done);
     return t;

@@ -29,13 +29,13 @@ struct Stretch {
     Way way = Way::plain_steps;
     u64 a = 0;       // its first argument (plus the fraction)
     u64 n = 0;       // its terms, at least 1
-    u64 weight = 1;    // progress units of one term, or, for the plateaus, of one plateau
+    u64 weight = 1;  // progress units of one term, or, for the plateaus, of one plateau
     u64 budget = 0;  // progress units of the whole stretch
 };
 
 struct Route {
     std::vector<Stretch> stretches;  // in order; together they take every term once
-    u64 budget = 0;                // progress units of all of them
+    u64 budget = 0;                  // progress units of all of them
 };
 
 // The route of the terms at a .. a + n - 1 (each plus the fraction u), added

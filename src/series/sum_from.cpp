@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "blocks/blocks.h"
-#include "extended/steps.h"
-#include "plateaus/plateaus.h"
-#include "ground/x87_control_word.h"
-#include "series/route.h"
 #include "blocks/kernels/choice.h"
+#include "extended/steps.h"
+#include "ground/x87_control_word.h"
+#include "plateaus/plateaus.h"
+#include "series/route.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ Progress stretch_progress(const Progress& progress, const Stretch& o, u64 before
     };
 }
 
-} // namespace
+}  // namespace
 
 double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction& u) {
     if (n == 0) {
@@ -42,15 +42,15 @@ double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction
     for (const Stretch& o : t.stretches) {
         const Progress p = stretch_progress(progress, o, before, t.budget);
         switch (o.way) {
-        case Way::plain_steps:
-            s = plain_loop(s, argument(o.a, u), o.n, p);
-            break;
-        case Way::blocks:
-            s = sum_by_blocks(s, o.a, o.n, u, *kernels, p);
-            break;
-        case Way::plateaus:
-            s = sum_by_plateaus(s, o.a, o.n, u, p, o.budget / o.weight);
-            break;
+            case Way::plain_steps:
+                s = plain_loop(s, argument(o.a, u), o.n, p);
+                break;
+            case Way::blocks:
+                s = sum_by_blocks(s, o.a, o.n, u, *kernels, p);
+                break;
+            case Way::plateaus:
+                s = sum_by_plateaus(s, o.a, o.n, u, p, o.budget / o.weight);
+                break;
         }
         before += o.budget;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ground/fraction.h"
 #include "ground/platform.h"
 #include "ground/progress.h"
-#include "ground/fraction.h"
 
 // The partial sum after the terms at a, a + 1, ..., a + n - 1 (each plus the
 // fraction u, none by default) have been added one by one to the partial sum

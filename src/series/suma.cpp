@@ -43,7 +43,7 @@ double suma_of(Extended x, const Progress& progress) {
     if (!(x >= 1)) {  // ordered: NaN is not at least 1
         return 0;
     }
-    if (step_down(x) == x) {  // the recursion would never reach its end
+    if (step_down(x) == x) {               // the recursion would never reach its end
         return to_double(closed_form(x));  // the closed form, rounded once
     }
     if (x < Extended(nesting_depth + 1) && stack_holds(to_u64(x))) {
@@ -72,7 +72,7 @@ double suma_at_full_precision(long double x, const Progress& progress) {
     return suma_of(Extended(x), progress);
 }
 
-} // namespace
+}  // namespace
 
 double suma(long double x) {
     return suma_at_full_precision(x, Progress{});

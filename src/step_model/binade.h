@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ground/wide_integers.h"
 #include "ground/platform.h"
+#include "ground/wide_integers.h"
 
 // The partial sum of the series as m * 2^k, and what one step of the series
 // does to m while the sum stays in its binade: the thresholds of a step,
@@ -73,9 +73,9 @@ inline constexpr int K_q = 12;
 // known exactly): whether every term there ties, none does, or that cannot be
 // told (then the caller asks the extended term itself).
 enum class Standing {
-    tie,       // every term within the margin ties, at the same gain
-    no_tie,  // none ties, and all have the same gain
-    uncertain,    // some may differ: take the extended term
+    tie,        // every term within the margin ties, at the same gain
+    no_tie,     // none ties, and all have the same gain
+    uncertain,  // some may differ: take the extended term
 };
 
 // The regions of a level where every term within the margin e of T steps
@@ -83,8 +83,8 @@ enum class Standing {
 // bound lies above its upper one is empty.
 template <class N>
 struct Regions {
-    N tie_from, tie_to;  // every such term ties
-    N no_tie_from, no_tie_to;      // none does
+    N tie_from, tie_to;        // every such term ties
+    N no_tie_from, no_tie_to;  // none does
 
     // Which region L lies in, or uncertain.
     Standing standing(const N& L) const {
@@ -138,8 +138,8 @@ struct Thresholds {
 
     int K;
     N unit;  // 2^K, the sum's last place
-    N h;          // half of it
-    N q;          // half the extended sum's last place
+    N h;     // half of it
+    N q;     // half the extended sum's last place
 
     // floor((t + h + q) / 2^K) and (t + h + q) mod 2^K: the gain, a tie counted
     // up, and where t lies between two levels (L above).
@@ -195,9 +195,9 @@ double join_sum(u64 m, int k);
 // The terms are exact: the classifier's margin is 0.
 struct StepConstants {
     int j = 0;
-    u64 round_up = 0;  // Thresholds's round_up(0) = h + q: a tie counts up
-    u64 round_down = 0;   // its round_down(0) = h - q - 1, and r != 0: a tie counts down
-    u64 base_gain = 0;  // 2^b / 2^j: the part of every gain that the offset gives
+    u64 round_up = 0;    // Thresholds's round_up(0) = h + q: a tie counts up
+    u64 round_down = 0;  // its round_down(0) = h - q - 1, and r != 0: a tie counts down
+    u64 base_gain = 0;   // 2^b / 2^j: the part of every gain that the offset gives
 };
 
 // The constants for the binade k and terms held at the scale 2^f with the
@@ -265,7 +265,7 @@ inline void check_range(Map& w) {
 
 // One step from the term's v and r != 0 (tail) at the constants c.
 inline void add_term(Map& w, u64 v, bool tail, const StepConstants& c) {
-    const u64 upper = ((v + c.round_up) >> c.j) + c.base_gain;  // the gain, a tie counted up
+    const u64 upper = ((v + c.round_up) >> c.j) + c.base_gain;           // the gain, a tie counted up
     const u64 lower = ((v + c.round_down + tail) >> c.j) + c.base_gain;  // and down
     add_step(w, upper, upper != lower);
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ground/wide_integers.h"
-#include "ground/platform.h"
 #include "ground/fraction.h"
+#include "ground/platform.h"
+#include "ground/wide_integers.h"
 
 // The polynomial of the series, T(x) = 3x^2 - 2x: exact at the arguments of
 // one series, the bound on how far the x87 unit's rounded terms stray from
@@ -152,7 +152,7 @@ inline double inverse_growth_series_limit(double r) {
 inline double inverse_growth(double b, double r, double D) {
     const double w = D * r, e = 3 * r * w, lane_error = 5 * e * e * e;
     return lane_error * w < 0x1p-5 || lane_error < 0x1p-40 ? inverse_growth_series(w, 3 * r)
-                                               : 2 * D / (b + std::sqrt(b * b + 12 * D));
+                                                           : 2 * D / (b + std::sqrt(b * b + 12 * D));
 }
 inline double inverse_growth(double x, double D) {
     const double b = 6 * x - 2;

@@ -61,7 +61,7 @@ int term_scale(u64 a, const Fraction& u) {
     return scale(term(argument(a, u)));
 }
 
-} // namespace
+}  // namespace
 
 Form form_at(u64 a, const Fraction& u) {
     if (u.F > 0) {
@@ -99,16 +99,16 @@ StepConstants form_constants(int k, const Form& form) {
     StepConstants none;
     none.j = -1;
     switch (form.shape) {
-    case Shape::exact:
-        // t + h + q below 2^64 (see last_whole_argument).
-        return k >= 0 && k <= k_whole_limit ? step_constants(k, 0, 0) : none;
-    case Shape::quarters:
-        // h + q even and h - q - 1 odd, for the lanes of Lane; v + h + q below 2^64
-        // (v < 0.75 * 2^64).
-        return k - 2 >= 13 && k - 2 <= 61 ? step_constants(k, 2, 0, true) : none;
-    case Shape::extended:
-        // v < 2^63 and h + q < 2^j: their sum stays below 2^64.
-        return k - form.f >= K_q && k - form.f <= 63 ? step_constants(k, form.f, 63) : none;
+        case Shape::exact:
+            // t + h + q below 2^64 (see last_whole_argument).
+            return k >= 0 && k <= k_whole_limit ? step_constants(k, 0, 0) : none;
+        case Shape::quarters:
+            // h + q even and h - q - 1 odd, for the lanes of Lane; v + h + q below 2^64
+            // (v < 0.75 * 2^64).
+            return k - 2 >= 13 && k - 2 <= 61 ? step_constants(k, 2, 0, true) : none;
+        case Shape::extended:
+            // v < 2^63 and h + q < 2^j: their sum stays below 2^64.
+            return k - form.f >= K_q && k - form.f <= 63 ? step_constants(k, form.f, 63) : none;
     }
     return none;
 }
@@ -162,7 +162,7 @@ u64 second_difference(u64 S, const Form& form) {
 template <class N>
 bool term_in_units(u64 a, const Fraction& u, N& t) {
     const Extended x = term(argument(a, u));
-    const u64 M = x.significand;            // t = M * 2^scale
+    const u64 M = x.significand;       // t = M * 2^scale
     const int s = scale(x) + 2 * u.F;  // t * 2^2F = M * 2^s
     if (s >= 0) {
         if (s + 64 > N::bits) {

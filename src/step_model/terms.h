@@ -1,8 +1,8 @@
 #pragma once
 
-#include "step_model/binade.h"
-#include "ground/wide_integers.h"
 #include "ground/fraction.h"
+#include "ground/wide_integers.h"
+#include "step_model/binade.h"
 
 // The terms (a * a) * 3 - (a + a) of whole arguments as integers, exactly as the
 // extended steps round them (extended/steps.h), in the forms that the kernels take (see
@@ -32,12 +32,13 @@ static_assert(last_exact_argument * last_exact_argument <= ~u64{0} / 3 &&
 inline constexpr u64 last_whole_argument = 2'400'000'000;
 inline constexpr int k_whole_limit = 56;
 static_assert(last_whole_argument <= last_exact_argument &&
-              3 * last_whole_argument * last_whole_argument - 2 * last_whole_argument < ~u64{0} - (u64{1} << k_whole_limit));
+              3 * last_whole_argument * last_whole_argument - 2 * last_whole_argument <
+                  ~u64{0} - (u64{1} << k_whole_limit));
 // The first argument whose square rounds in extended.
 inline constexpr u64 two_to_32 = u64{1} << 32;
 
 enum class Shape {
-    exact,  // a <= last_whole_argument: v = t
+    exact,     // a <= last_whole_argument: v = t
     quarters,  // up to 2^32: v = t >> 2 (less one bit for odd a, see step_model/terms.cpp)
     extended,  // from 2^32, and every fractional argument: v = (t >> f) - 2^63
 };

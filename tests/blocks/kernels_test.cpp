@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "blocks/kernels/choice.h"
 #include "extended/steps.h"
 #include "support/reference_loop.h"
-#include "blocks/kernels/choice.h"
 
 namespace {
 
@@ -30,9 +30,18 @@ struct Block {
 std::vector<Block> blocks() {
     std::vector<Block> b;
     std::mt19937_64 rng(11);
-    const u64 starts[] = {1000, 50'000'000, last_whole_argument - 7000, last_whole_argument + 1, last_exact_argument - 77,
-                            3'000'000'001, next_form(last_whole_argument + 1), 4'294'000'000, two_to_32,
-                            10'000'000'003, u64{1} << 40, 999'999'999'999'999};
+    const u64 starts[] = {1000,
+                          50'000'000,
+                          last_whole_argument - 7000,
+                          last_whole_argument + 1,
+                          last_exact_argument - 77,
+                          3'000'000'001,
+                          next_form(last_whole_argument + 1),
+                          4'294'000'000,
+                          two_to_32,
+                          10'000'000'003,
+                          u64{1} << 40,
+                          999'999'999'999'999};
     for (u64 a : starts) {
         for (u64 n : {u64{1}, u64{63}, u64{64}, u64{65}, u64{1000}, u64{5000} + rng() % 3000}) {
             // A block lies in one form.
@@ -139,9 +148,11 @@ TEST(Kernels, TermsAtRoundingThresholds) {
         int k;
     };
     // 140 terms of up to 2^66 fit in a binade from 2^74 on.
-    const RegionCase regions[] = {{2'300'000'000, 22}, {3'000'000'000, 22},
-                              {next_form(last_whole_argument + 1), 22}, {4'000'000'000, 22},
-                              {10'000'000'000, 26}};
+    const RegionCase regions[] = {{2'300'000'000, 22},
+                                  {3'000'000'000, 22},
+                                  {next_form(last_whole_argument + 1), 22},
+                                  {4'000'000'000, 22},
+                                  {10'000'000'000, 26}};
     for (const RegionCase& o : regions) {
         const long double magnitude = std::ldexp(1.0L, o.k);
         const long double h = magnitude / 2, q = std::ldexp(1.0L, o.k - 12);
@@ -262,4 +273,4 @@ TEST(Kernels, ChoiceIsOneOfAvailable) {
     EXPECT_EQ(chosen_kernels(), chosen);
 }
 
-} // namespace
+}  // namespace

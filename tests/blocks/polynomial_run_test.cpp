@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "support/big_integers.h"
+#include "blocks/kernels/choice.h"
 #include "blocks/kernels/kernels.h"
 #include "extended/steps.h"
+#include "support/big_integers.h"
 #include "support/far_windows.h"
 #include "support/reference_loop.h"
-#include "blocks/kernels/choice.h"
 
 namespace {
 
 struct RegionCase {
     const char* what;
-    u64 from;     // the first argument searched
-    Fraction u;   // the arguments' fraction
+    u64 from;    // the first argument searched
+    Fraction u;  // the arguments' fraction
 };
 
 u64 significant_bits(double v) {
@@ -92,8 +92,8 @@ TEST(Polynomial, TermsAtThresholdsMatchPlainSteps) {
                     for (const Kernels* j : kernels) {
                         Map w;
                         map_with(*j, w, z);
-                        ASSERT_TRUE(w.ready == reference_map.ready && w.tie == reference_map.tie && w.P == reference_map.P &&
-                                    w.R == reference_map.R)
+                        ASSERT_TRUE(w.ready == reference_map.ready && w.tie == reference_map.tie &&
+                                    w.P == reference_map.P && w.R == reference_map.R)
                             << j->name << ": a map unlike the scalar one, from " << from;
                         double result = s;
                         ASSERT_TRUE(apply_map(w, result, split_sum(s, o.u.F == 0))) << j->name << ", " << from;
@@ -132,12 +132,9 @@ TEST(Polynomial, ThreePlacesOfMarginSufficeTwoDoNot) {
             // A threshold between T and t (they step apart), at least 2
             // places from T on its side.
             const Big c = Big::pow2(K - 1) + Big::pow2(K - 12), two_q = Big::pow2(K - 11);
-            auto step = [&](const Big& x) {
-                return std::pair((x + c).shifted_right(K), (x + c).modulo(K) <= two_q);
-            };
+            auto step = [&](const Big& x) { return std::pair((x + c).shifted_right(K), (x + c).modulo(K) <= two_q); };
             const Big L = (T + c).modulo(K), m2 = Big::z(2).shifted_left(e), unit = Big::pow2(K);
-            const bool sure_with_two = (m2 <= L && L + m2 <= two_q) ||
-                                       (two_q + Big::z(1) + m2 <= L && L + m2 < unit);
+            const bool sure_with_two = (m2 <= L && L + m2 <= two_q) || (two_q + Big::z(1) + m2 <= L && L + m2 < unit);
             if (step(T) == step(t) || !sure_with_two) {
                 continue;
             }
@@ -147,7 +144,8 @@ TEST(Polynomial, ThreePlacesOfMarginSufficeTwoDoNot) {
             }
             for (u64 i = 0; i < z.n; ++i) {
                 const Big ti = x87_term_big(reference_argument(from + i, u), ma.F);
-                const u64 round_up = (ti + c).shifted_right(K).w[0] | static_cast<u64>((ti + c).shifted_right(K).w[1]) << 32;
+                const u64 round_up = (ti + c).shifted_right(K).w[0] | static_cast<u64>((ti + c).shifted_right(K).w[1])
+                                                                          << 32;
                 const bool tie = (ti + c).modulo(K) <= two_q;
                 const Lane p = z.lane(i, 2);
                 const u64 G_up = (p.upper >> z.j) + z.base_gain, G_down = (p.lower >> z.j) + z.base_gain;
@@ -211,7 +209,7 @@ TEST(Polynomial, ShiftFitsLane) {
     const std::vector<const Kernels*> kernels = processor_kernels();
     int applied = 0;
     for (const Case& p : {Case{1'099'513'029'439, 60, 72}, Case{(u64{1} << 40) + 777, 60, 72},
-                               Case{3'000'000'000'000, 60, 72}, Case{(u64{1} << 61) + 777, 116, 126}}) {
+                          Case{3'000'000'000'000, 60, 72}, Case{(u64{1} << 61) + 777, 116, 126}}) {
         const u64 a = p.a;
         for (int k = p.k_from; k <= p.k_to; ++k) {
             const PolynomialRun z(a, 4096, k, form_at(a));
@@ -228,11 +226,12 @@ TEST(Polynomial, ShiftFitsLane) {
                 map_with(*j, w, z);
                 double result = s;
                 ASSERT_TRUE(apply_map(w, result, split_sum(s))) << j->name << ", " << a << ", k = " << k;
-                ASSERT_EQ(significant_bits(result), significant_bits(expected)) << j->name << ", " << a << ", k = " << k;
+                ASSERT_EQ(significant_bits(result), significant_bits(expected))
+                    << j->name << ", " << a << ", k = " << k;
             }
         }
     }
     EXPECT_GE(applied, 28);
 }
 
-} // namespace
+}  // namespace

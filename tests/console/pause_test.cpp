@@ -63,9 +63,8 @@ TEST_P(Key, EndsWaitWithoutEchoAndRestoresTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pause, Key,
-                         ::testing::Values("x", "\n", " ", "\x03" /* Ctrl+C */,
-                                           "\x1a" /* Ctrl+Z */, "\x1c" /* Ctrl+\ */,
-                                           "\x1b[A" /* arrow up */, "\x1bOP" /* F1 */));
+                         ::testing::Values("x", "\n", " ", "\x03" /* Ctrl+C */, "\x1a" /* Ctrl+Z */,
+                                           "\x1c" /* Ctrl+\ */, "\x1b[A" /* arrow up */, "\x1bOP" /* F1 */));
 
 TEST(Pause, KeyPressedBeforePromptDoesNotCount) {
     Terminal t;
@@ -120,9 +119,10 @@ TEST(Pause, LostResultShownBeforePause) {
 
 TEST(Pause, ResultWithoutPromptIsAlsoAnError) {
     // A file with room for the dialogue and the result, not one byte more.
-    const std::string fits = "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\n"
-                                    "Podaj liczbe sum:\n"
-                                    "30";
+    const std::string fits =
+        "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\n"
+        "Podaj liczbe sum:\n"
+        "30";
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     Terminal t;
@@ -157,7 +157,8 @@ TEST(Pause, WholeProgramOnTerminal) {
               "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\r\n"
               "Podaj liczbe sum:\r\n"
               "3\r\n"  // the terminal's own echo of the line typed
-              "30" + prompt);
+              "30" +
+                  prompt);
     ASSERT_TRUE(still_waiting(t));
     t.type("q");
     EXPECT_EQ(t.read_to_end(), screen + "\r\n");
@@ -168,4 +169,4 @@ TEST(Pause, WholeProgramOnTerminal) {
     EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
-} // namespace
+}  // namespace

@@ -26,19 +26,18 @@ void check(bool ok, const char* what) {
     }
 }
 
-} // namespace
+}  // namespace
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& input, std::chrono::milliseconds limit) {
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+                      std::chrono::milliseconds limit) {
     return run_program(program, arguments, input, Output::pipe_out, limit);
 }
 
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& input, Output output, std::chrono::milliseconds limit) {
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+                      Output output, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     int in_fds[2], ey[2], bl[2];
-    check(pipe2(in_fds, O_CLOEXEC) == 0 && pipe2(ey, O_CLOEXEC) == 0 && pipe2(bl, O_CLOEXEC) == 0,
-            "pipe");
+    check(pipe2(in_fds, O_CLOEXEC) == 0 && pipe2(ey, O_CLOEXEC) == 0 && pipe2(bl, O_CLOEXEC) == 0, "pipe");
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -48,20 +47,20 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     // is closed below, and reads as empty at once.
     int broken[2] = {-1, -1};
     switch (output) {
-    case Output::pipe_out:
-        posix_spawn_file_actions_adddup2(&actions, ey[1], 1);
-        break;
-    case Output::full:
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-        break;
-    case Output::closed:
-        posix_spawn_file_actions_addclose(&actions, 1);
-        break;
-    case Output::broken_pipe:
-        check(pipe2(broken, O_CLOEXEC) == 0, "pipe");
-        close(broken[0]);
-        posix_spawn_file_actions_adddup2(&actions, broken[1], 1);
-        break;
+        case Output::pipe_out:
+            posix_spawn_file_actions_adddup2(&actions, ey[1], 1);
+            break;
+        case Output::full:
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+            break;
+        case Output::closed:
+            posix_spawn_file_actions_addclose(&actions, 1);
+            break;
+        case Output::broken_pipe:
+            check(pipe2(broken, O_CLOEXEC) == 0, "pipe");
+            close(broken[0]);
+            posix_spawn_file_actions_adddup2(&actions, broken[1], 1);
+            break;
     }
 
     // This process ignores SIGPIPE (below); the program must not inherit that.
@@ -110,10 +109,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     }
     bool stdout_open = true, stderr_open = true, ended = false;
     while ((stdout_open || stderr_open) && !ended) {
-        pollfd fds[4] = {{ey[0], POLLIN, 0}, {bl[0], POLLIN, 0}, {input_fd, POLLOUT, 0},
-                         {program_end, POLLIN, 0}};
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
+        pollfd fds[4] = {{ey[0], POLLIN, 0}, {bl[0], POLLIN, 0}, {input_fd, POLLOUT, 0}, {program_end, POLLIN, 0}};
+        const auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         const int applied = poll(fds, 4, static_cast<int>(std::max<long long>(remaining.count(), 0)));
         if (applied < 0) {
             check(errno == EINTR, "poll");
@@ -148,8 +146,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         }
     }
     // What the program wrote before it ended is all in the pipes by now.
-    for (const auto& [fd, open_, target] : {std::tuple{ey[0], stdout_open, &p.output},
-                                           std::tuple{bl[0], stderr_open, &p.errors}}) {
+    for (const auto& [fd, open_, target] :
+         {std::tuple{ey[0], stdout_open, &p.output}, std::tuple{bl[0], stderr_open, &p.errors}}) {
         if (open_) {
             fcntl(fd, F_SETFL, O_NONBLOCK);
             char buffer[4096];

@@ -7,15 +7,15 @@
 // What a finished run of a program left behind.
 struct RunResult {
     std::string output;  // standard output
-    std::string errors;    // standard error
-    int status = -1;      // exit status, or 128 + signal
+    std::string errors;  // standard error
+    int status = -1;     // exit status, or 128 + signal
 };
 
 // Where the program's standard output goes.
 enum class Output {
-    pipe_out,          // a pipe, read into RunResult::output
-    full,          // /dev/full: every write fails with "no space left"
-    closed,      // nowhere: the descriptor is closed
+    pipe_out,     // a pipe, read into RunResult::output
+    full,         // /dev/full: every write fails with "no space left"
+    closed,       // nowhere: the descriptor is closed
     broken_pipe,  // a pipe whose reader has already gone
 };
 
@@ -24,11 +24,9 @@ enum class Output {
 // it has ended (whatever else still holds them open, as Wine's services can). A
 // program still running after the time limit is killed. The program starts with
 // the default action for SIGPIPE, as from a shell, whatever this process does.
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& input,
-                 std::chrono::milliseconds limit = std::chrono::minutes(5));
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+                      std::chrono::milliseconds limit = std::chrono::minutes(5));
 
 // The same with standard output sent elsewhere.
-RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& input, Output output,
-                 std::chrono::milliseconds limit = std::chrono::minutes(5));
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments, const std::string& input,
+                      Output output, std::chrono::milliseconds limit = std::chrono::minutes(5));

@@ -39,16 +39,14 @@ constexpr double minute = 60, hour = 3600, day = 86400, year = 365.25 * day;
 INSTANTIATE_TEST_SUITE_P(
     FromSecondsToCenturies, TimeInWords,
     ::testing::Values(TimeCase{0, "mniej niz 1 s"}, TimeCase{0.9, "mniej niz 1 s"}, TimeCase{1, "1 s"},
-                      TimeCase{1.9, "1 s"}, TimeCase{59.9, "59 s"},
-                      TimeCase{60, "1 min 00 s"}, TimeCase{3 * minute + 5, "3 min 05 s"},
-                      TimeCase{hour - 1, "59 min 59 s"}, TimeCase{hour, "1 godz. 00 min"},
-                      TimeCase{2 * hour + 7 * minute + 30, "2 godz. 07 min"},
+                      TimeCase{1.9, "1 s"}, TimeCase{59.9, "59 s"}, TimeCase{60, "1 min 00 s"},
+                      TimeCase{3 * minute + 5, "3 min 05 s"}, TimeCase{hour - 1, "59 min 59 s"},
+                      TimeCase{hour, "1 godz. 00 min"}, TimeCase{2 * hour + 7 * minute + 30, "2 godz. 07 min"},
                       TimeCase{day, "1 dzien 0 godz."}, TimeCase{3 * day + 4 * hour, "3 dni 4 godz."},
-                      TimeCase{364 * day, "364 dni 0 godz."}, TimeCase{year, "1 rok"},
-                      TimeCase{2 * year, "2 lata"}, TimeCase{5 * year, "5 lat"}, TimeCase{12 * year, "12 lat"},
-                      TimeCase{22 * year, "22 lata"}, TimeCase{112 * year, "112 lat"},
-                      TimeCase{584.5 * year, "584 lata"}, TimeCase{2e12 * year, "ponad miliard lat"},
-                      TimeCase{-3, "mniej niz 1 s"},
+                      TimeCase{364 * day, "364 dni 0 godz."}, TimeCase{year, "1 rok"}, TimeCase{2 * year, "2 lata"},
+                      TimeCase{5 * year, "5 lat"}, TimeCase{12 * year, "12 lat"}, TimeCase{22 * year, "22 lata"},
+                      TimeCase{112 * year, "112 lat"}, TimeCase{584.5 * year, "584 lata"},
+                      TimeCase{2e12 * year, "ponad miliard lat"}, TimeCase{-3, "mniej niz 1 s"},
                       TimeCase{std::numeric_limits<double>::quiet_NaN(), "mniej niz 1 s"},
                       TimeCase{std::numeric_limits<double>::infinity(), "ponad miliard lat"}));
 
@@ -194,11 +192,21 @@ using Rows = std::vector<std::string>;
 
 TEST(Screen, DrawsAsATerminalDoes) {
     EXPECT_EQ(screen_rows("ab\r\ncd\rX\bY"), (Rows{"ab", "Yd"}));
-    EXPECT_EQ(screen_rows("Wynik: \x1b" "7Licze\x1b" "8\x1b[Jok"), (Rows{"Wynik: ok"}));
+    EXPECT_EQ(screen_rows("Wynik: \x1b"
+                          "7Licze\x1b"
+                          "8\x1b[Jok"),
+              (Rows{"Wynik: ok"}));
     EXPECT_EQ(screen_rows("abcdefgh", 5), (Rows{"abcde", "fgh"}));
     EXPECT_EQ(screen_rows("abcde\rX", 5), (Rows{"Xbcde"}));
-    EXPECT_EQ(screen_rows("ab\x1b" "7cdefg\x1b" "8\x1b[J", 5), (Rows{"ab"}));
-    EXPECT_EQ(screen_rows("ab\x1b" "D\x1b" "Mc"), (Rows{"abc"}));
+    EXPECT_EQ(screen_rows("ab\x1b"
+                          "7cdefg\x1b"
+                          "8\x1b[J",
+                          5),
+              (Rows{"ab"}));
+    EXPECT_EQ(screen_rows("ab\x1b"
+                          "D\x1b"
+                          "Mc"),
+              (Rows{"abc"}));
 }
 
 // ---- The line on a terminal ---------------------------------------------------------
@@ -217,7 +225,7 @@ struct Start {
     // as at a console. Else standard error alone is: standard input is a pipe
     // that holds input, standard output goes to /dev/null.
     std::string input;
-    std::string before;   // written on the terminal first, as a script's words left there
+    std::string before;          // written on the terminal first, as a script's words left there
     unsigned short columns = 0;  // the terminal's width; 0: not set
     const char* term = "xterm";  // the TERM the program sees
 };
@@ -354,24 +362,23 @@ Rows dialogue_and(const char* row) {
     return r;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ProgressOnTerminal, LineInPlace,
-    ::testing::Values(
-        // Ctrl+D twice ends the count without a line end: the line starts after it.
-        PlaceCase{"CountEndedByCtrlDCtrlC", Start{}, "2e10\x04\x04", 2, "2e10", End::ctrl_c, dialogue_and("2e10"),
-                  128 + SIGINT},
-        // The terminal echoes Ctrl+C after the line ("^C"): erased with it.
-        PlaceCase{"AfterScriptsWordsCtrlC", script_left("Wynik: ", long_count), "", 0, "Wynik: ", End::ctrl_c,
-                  Rows{"Wynik:"}, 128 + SIGINT},
-        PlaceCase{"AfterScriptsWordsTerminated", script_left("Wynik: ", long_count), "", 0, "Wynik: ", End::sigterm,
-                  Rows{"Wynik:"}, 128 + SIGTERM},
-        // A terminal narrower than the line, the line wrapping onto the next row.
-        PlaceCase{"NarrowTerminal", script_left("Wynik: ", long_count, 30), "", 0, "Wynik: ", End::ctrl_c,
-                  Rows{"Wynik:"}, 128 + SIGINT},
-        // Five seconds of the plain loop: the line shows, then the end erases it.
-        PlaceCase{"AfterScriptsWordsSeriesDone", script_left("Wynik: ", ""), "", 0, "Wynik: ",
-                  End::series_done, Rows{"Wynik:"}, 0}),
-    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(ProgressOnTerminal, LineInPlace,
+                         ::testing::Values(
+                             // Ctrl+D twice ends the count without a line end: the line starts after it.
+                             PlaceCase{"CountEndedByCtrlDCtrlC", Start{}, "2e10\x04\x04", 2, "2e10", End::ctrl_c,
+                                       dialogue_and("2e10"), 128 + SIGINT},
+                             // The terminal echoes Ctrl+C after the line ("^C"): erased with it.
+                             PlaceCase{"AfterScriptsWordsCtrlC", script_left("Wynik: ", long_count), "", 0,
+                                       "Wynik: ", End::ctrl_c, Rows{"Wynik:"}, 128 + SIGINT},
+                             PlaceCase{"AfterScriptsWordsTerminated", script_left("Wynik: ", long_count), "", 0,
+                                       "Wynik: ", End::sigterm, Rows{"Wynik:"}, 128 + SIGTERM},
+                             // A terminal narrower than the line, the line wrapping onto the next row.
+                             PlaceCase{"NarrowTerminal", script_left("Wynik: ", long_count, 30), "", 0,
+                                       "Wynik: ", End::ctrl_c, Rows{"Wynik:"}, 128 + SIGINT},
+                             // Five seconds of the plain loop: the line shows, then the end erases it.
+                             PlaceCase{"AfterScriptsWordsSeriesDone", script_left("Wynik: ", ""), "", 0,
+                                       "Wynik: ", End::series_done, Rows{"Wynik:"}, 0}),
+                         [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 // A dumb terminal cannot go back to a place on the screen: no line at all.
 TEST(ProgressOnTerminal, DumbTerminalShowsNoLine) {
@@ -423,8 +430,7 @@ TEST(ProgressWithoutTerminal, NothingOnStandardError) {
     const RunResult r = run_program(slow_program, {}, long_count, 3s);
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.status, 128 + SIGKILL) << "the run should have been cut off";
-    EXPECT_EQ(r.output,
-              "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\nPodaj liczbe sum:\n");
+    EXPECT_EQ(r.output, "Program liczy sume wyrazen 3i^2 - 2i od 1 no n\nPodaj liczbe sum:\n");
 }
 
-} // namespace
+}  // namespace

@@ -56,11 +56,9 @@ void Terminal::start_program(const std::string& program) {
     });
 }
 
-void Terminal::start_with_errors_on_terminal(const std::string& program,
-                                            const std::string& input) {
+void Terminal::start_with_errors_on_terminal(const std::string& program, const std::string& input) {
     int pipe_fds[2];
-    if (pipe(pipe_fds) != 0 ||
-        write(pipe_fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    if (pipe(pipe_fds) != 0 || write(pipe_fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
         throw std::runtime_error("pipe");
     }
     close(pipe_fds[1]);
@@ -101,8 +99,8 @@ void Terminal::type(const std::string& bytes) {
 std::string Terminal::read_until(const std::string& marker, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (screen_.find(marker) == std::string::npos) {
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(
-            end - std::chrono::steady_clock::now());
+        const auto remaining =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (remaining.count() <= 0) {
             break;
         }
@@ -180,6 +178,6 @@ int Terminal::unread() const {
 }
 
 bool same_settings(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }

@@ -29,8 +29,7 @@ public:
     void type(const std::string& bytes);
     // Reads the screen until it has shown marker, or the time is up; returns
     // everything read so far.
-    std::string read_until(const std::string& marker,
-                          std::chrono::milliseconds limit = std::chrono::seconds(10));
+    std::string read_until(const std::string& marker, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Reads the screen until the child has closed it; returns what was read.
     std::string read_to_end(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // True while the child has not exited.

@@ -26,8 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "support/reference_loop.h"
 #include "support/integer_term.h"
+#include "support/reference_loop.h"
 
 #define X87 SUMA_LONG_DOUBLE_X87
 
@@ -60,7 +60,8 @@ std::string describe(double d) {
 
 // All 80 bits alike.
 testing::AssertionResult same_bits(Extended model, Extended reference_map) {
-    if (model.sign == reference_map.sign && model.exponent == reference_map.exponent && model.significand == reference_map.significand) {
+    if (model.sign == reference_map.sign && model.exponent == reference_map.exponent &&
+        model.significand == reference_map.significand) {
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure() << "model " << describe(model) << ", expected " << describe(reference_map);
@@ -102,30 +103,30 @@ public:
     u64 significand() {
         const u64 r = g_();
         switch (below_n(8)) {
-        case 0:
-        case 1:
-            return top_bit | r;
-        case 7:  // a few units from a power of two
-            return coin() ? top_bit + below_n(4) : ~u64{0} - below_n(4);
-        case 2:  // few significant bits: exact results and ties
-            return (top_bit | r) & (~u64{0} << below_n(64));
-        case 3:  // just below the next power of two
-            return ~u64{0} - (r >> between(1, 63));
-        case 4:  // just above a power of two
-            return top_bit | (r >> between(1, 63));
-        case 5:  // two bits
-            return top_bit | u64{1} << below_n(63) | u64{1} << below_n(63);
-        default: {  // runs of ones and zeros
-            u64 m = top_bit;
-            for (int bit = 62; bit >= 0;) {
-                const int length = std::min(bit + 1, between(1, 20));
-                if (coin()) {
-                    m |= ((u64{1} << length) - 1) << (bit + 1 - length);
+            case 0:
+            case 1:
+                return top_bit | r;
+            case 7:  // a few units from a power of two
+                return coin() ? top_bit + below_n(4) : ~u64{0} - below_n(4);
+            case 2:  // few significant bits: exact results and ties
+                return (top_bit | r) & (~u64{0} << below_n(64));
+            case 3:  // just below the next power of two
+                return ~u64{0} - (r >> between(1, 63));
+            case 4:  // just above a power of two
+                return top_bit | (r >> between(1, 63));
+            case 5:  // two bits
+                return top_bit | u64{1} << below_n(63) | u64{1} << below_n(63);
+            default: {  // runs of ones and zeros
+                u64 m = top_bit;
+                for (int bit = 62; bit >= 0;) {
+                    const int length = std::min(bit + 1, between(1, 20));
+                    if (coin()) {
+                        m |= ((u64{1} << length) - 1) << (bit + 1 - length);
+                    }
+                    bit -= length;
                 }
-                bit -= length;
+                return m;
             }
-            return m;
-        }
         }
     }
 
@@ -152,24 +153,24 @@ std::vector<Extended> special_values() {
     std::vector<Extended> w;
     for (bool sign : {false, true}) {
         const std::vector<Extended> one_sign = {
-            from_fields(sign, 0, 0),                                  // zero
-            from_fields(sign, 0x7fff, top_bit),                          // infinity
-            from_fields(sign, 0x7fff, 0xc000000000000000),            // quiet NaN, no payload
-            from_fields(sign, 0x7fff, 0xc000000000012345),            // quiet NaN, payload
-            from_fields(sign, 0x7fff, 0xe0000000000abcde),            // quiet NaN, larger payload
-            from_fields(sign, 0x7fff, 0x8000000000000001),            // signalling NaN
-            from_fields(sign, 0x7fff, 0xa000000000000800),            // signalling NaN, payload
-            from_fields(sign, 0, 1),                                  // smallest subnormal
-            from_fields(sign, 0, 0x4000000000000000),                 // subnormal
-            from_fields(sign, 0, 0x7fffffffffffffff),                 // largest subnormal
-            from_fields(sign, 1, top_bit),                               // smallest normal
-            from_fields(sign, 0x7ffe, ~u64{0}),                       // largest finite
-            from_fields(sign, 0x3fff, top_bit),                          // 1
-            from_fields(sign, 0x3fff + 1000, 0xc000000000000001),     // a big number
-            from_fields(sign, 0, 0x8000000000000000),                 // pseudo-denormal (as the smallest normal)
-            from_fields(sign, 0x3fff, 0x4000000000000000),            // unnormal
-            from_fields(sign, 0x7fff, 0),                             // pseudo-infinity
-            from_fields(sign, 0x7fff, 0x4000000000000001),            // pseudo-NaN
+            from_fields(sign, 0, 0),                               // zero
+            from_fields(sign, 0x7fff, top_bit),                    // infinity
+            from_fields(sign, 0x7fff, 0xc000000000000000),         // quiet NaN, no payload
+            from_fields(sign, 0x7fff, 0xc000000000012345),         // quiet NaN, payload
+            from_fields(sign, 0x7fff, 0xe0000000000abcde),         // quiet NaN, larger payload
+            from_fields(sign, 0x7fff, 0x8000000000000001),         // signalling NaN
+            from_fields(sign, 0x7fff, 0xa000000000000800),         // signalling NaN, payload
+            from_fields(sign, 0, 1),                               // smallest subnormal
+            from_fields(sign, 0, 0x4000000000000000),              // subnormal
+            from_fields(sign, 0, 0x7fffffffffffffff),              // largest subnormal
+            from_fields(sign, 1, top_bit),                         // smallest normal
+            from_fields(sign, 0x7ffe, ~u64{0}),                    // largest finite
+            from_fields(sign, 0x3fff, top_bit),                    // 1
+            from_fields(sign, 0x3fff + 1000, 0xc000000000000001),  // a big number
+            from_fields(sign, 0, 0x8000000000000000),              // pseudo-denormal (as the smallest normal)
+            from_fields(sign, 0x3fff, 0x4000000000000000),         // unnormal
+            from_fields(sign, 0x7fff, 0),                          // pseudo-infinity
+            from_fields(sign, 0x7fff, 0x4000000000000001),         // pseudo-NaN
         };
         w.insert(w.end(), one_sign.begin(), one_sign.end());
     }
@@ -212,9 +213,11 @@ Extended operation(Extended x, char op, Extended y) {
 // moves a result off a tie, carries into the next binade, zeros, the ends of
 // the range, the invalid operations and the choice between NaNs.
 TEST(Extended, OperationsKnownExactly) {
-    const Extended one = 1, inf = from_fields(false, 0x7fff, top_bit), indefinite = from_fields(true, 0x7fff, 0xc000000000000000);
+    const Extended one = 1, inf = from_fields(false, 0x7fff, top_bit),
+                   indefinite = from_fields(true, 0x7fff, 0xc000000000000000);
     const Extended smallest = from_fields(false, 0, 1), largest_value = from_fields(false, 0x7ffe, ~u64{0});
-    const Extended quiet_bit = from_fields(false, 0x7fff, 0xc000000000000005), signal_number = from_fields(false, 0x7fff, 0x8000000000000007);
+    const Extended quiet_bit = from_fields(false, 0x7fff, 0xc000000000000005),
+                   signal_number = from_fields(false, 0x7fff, 0x8000000000000007);
     const struct {
         const char* what;
         Extended x;
@@ -223,18 +226,22 @@ TEST(Extended, OperationsKnownExactly) {
         Extended result;
     } cases[] = {
         {"a tie, to even: down", one, '+', count_value(false, -64, top_bit), one},
-        {"a tie, to even: up", count_value(false, 0, top_bit + 1), '+', count_value(false, -64, top_bit), count_value(false, 0, top_bit + 2)},
-        {"just past a tie, within 128 bits", one, '+', count_value(false, -64, top_bit + 1), count_value(false, 0, top_bit + 1)},
+        {"a tie, to even: up", count_value(false, 0, top_bit + 1), '+', count_value(false, -64, top_bit),
+         count_value(false, 0, top_bit + 2)},
+        {"just past a tie, within 128 bits", one, '+', count_value(false, -64, top_bit + 1),
+         count_value(false, 0, top_bit + 1)},
         // 1 - (2^-65 + 2^-128): the last bit is shifted out, and only the
         // sticky bit keeps the difference below the tie 1 - 2^-65.
-        {"just past a tie, by the sticky bit", one, '-', count_value(false, -65, top_bit + 1), count_value(false, -1, ~u64{0})},
+        {"just past a tie, by the sticky bit", one, '-', count_value(false, -65, top_bit + 1),
+         count_value(false, -1, ~u64{0})},
         {"far below: no change", one, '-', count_value(false, -200, top_bit), one},
         {"far below: no change, adding", one, '+', count_value(false, -200, top_bit), one},
         {"a carry into the next binade", ~u64{0}, '+', one, count_value(false, 64, top_bit)},
         {"a carry by rounding", ~u64{0}, '+', 0.5, count_value(false, 64, top_bit)},
         {"a product rounded down", ~u64{0}, '*', ~u64{0}, count_value(false, 127, ~u64{0} - 1)},
         {"a product rounded to the nearer", 3, '*', ~u64{0}, count_value(false, 65, (u64{3} << 62) - 1)},
-        {"a product tie, to even", (u64{1} << 32) + 1, '*', (u64{1} << 32) + 1, count_value(false, 64, top_bit + (u64{1} << 32))},
+        {"a product tie, to even", (u64{1} << 32) + 1, '*', (u64{1} << 32) + 1,
+         count_value(false, 64, top_bit + (u64{1} << 32))},
         {"x - x is +0", 5, '-', 5, 0},
         {"-x + x is +0", -5, '+', 5, 0},
         {"-0 + -0 is -0", -0.0, '+', -0.0, -0.0},
@@ -243,9 +250,12 @@ TEST(Extended, OperationsKnownExactly) {
         {"-0 times a positive", -0.0, '*', 3, -0.0},
         {"half the smallest subnormal: a tie, to 0", smallest, '*', 0.5, 0},
         {"one and a half of it: a tie, to 2", from_fields(false, 0, 3), '*', 0.5, from_fields(false, 0, 2)},
-        {"a subnormal result, exact", count_value(false, -16382, top_bit), '-', count_value(false, -16382, top_bit + 1), from_fields(true, 0, 1)},
-        {"the largest finite and half its unit: a tie, up to infinity", largest_value, '+', count_value(false, 16383 - 64, top_bit), inf},
-        {"the largest finite, less than half its unit", largest_value, '+', count_value(false, 16383 - 65, top_bit), largest_value},
+        {"a subnormal result, exact", count_value(false, -16382, top_bit), '-', count_value(false, -16382, top_bit + 1),
+         from_fields(true, 0, 1)},
+        {"the largest finite and half its unit: a tie, up to infinity", largest_value, '+',
+         count_value(false, 16383 - 64, top_bit), inf},
+        {"the largest finite, less than half its unit", largest_value, '+', count_value(false, 16383 - 65, top_bit),
+         largest_value},
         {"the largest finite doubled", largest_value, '*', 2, inf},
         {"inf - inf is invalid", inf, '-', inf, indefinite},
         {"0 * inf is invalid", 0, '*', inf, indefinite},
@@ -253,7 +263,8 @@ TEST(Extended, OperationsKnownExactly) {
         {"a NaN passed on", quiet_bit, '+', 1, quiet_bit},
         {"a signalling NaN comes out quiet", 1, '*', signal_number, from_fields(false, 0x7fff, 0xc000000000000007)},
         {"a quiet NaN over a signalling one", signal_number, '+', quiet_bit, quiet_bit},
-        {"the larger significand", quiet_bit, '-', from_fields(true, 0x7fff, 0xc000000000000006), from_fields(true, 0x7fff, 0xc000000000000006)},
+        {"the larger significand", quiet_bit, '-', from_fields(true, 0x7fff, 0xc000000000000006),
+         from_fields(true, 0x7fff, 0xc000000000000006)},
         {"equal significands: the positive one", -quiet_bit, '*', quiet_bit, quiet_bit},
     };
     for (const auto& p : cases) {
@@ -346,9 +357,12 @@ std::vector<ArgumentKind> argument_kinds() {
              const u64 k = rng.x87_to_integer() >> F;  // at most 64 - F bits
              return fraction((k == 0 ? 1 : k) << F | (rng.significant_bits() >> (64 - F)), F);
          }},
-        {"64 significant bits, 1 to 2^64", [](Random& rng) { return count_value(false, rng.between(0, 63), rng.significand()); }},
-        {"anything", [](Random& rng) {
-             return from_fields(rng.coin(), static_cast<std::uint16_t>(rng.below_n(0x8000)), rng.significand() >> (rng.below_n(8) == 0));
+        {"64 significant bits, 1 to 2^64",
+         [](Random& rng) { return count_value(false, rng.between(0, 63), rng.significand()); }},
+        {"anything",
+         [](Random& rng) {
+             return from_fields(rng.coin(), static_cast<std::uint16_t>(rng.below_n(0x8000)),
+                                rng.significand() >> (rng.below_n(8) == 0));
          }},
     };
 }
@@ -368,7 +382,8 @@ TEST(Extended, ShortcutsMatchOperators) {
         ASSERT_TRUE(same_bits(t, (a * a) * 3 - (a + a))) << "a = " << describe(a);
         double s = rng.coin() ? rng.double_bits(0, 0x7ff) : -to_double(t) * (1 + std::ldexp(rng.between(-8, 8), -50));
         if (std::isnan(s)) {
-            s = std::bit_cast<double>(std::bit_cast<u64>(s) | u64{1} << 51);  // quiet: the step keeps a signalling s apart
+            s = std::bit_cast<double>(std::bit_cast<u64>(s) | u64{1}
+                                                                  << 51);  // quiet: the step keeps a signalling s apart
         }
         ASSERT_TRUE(same_bits(model::step(s, a), to_double(t + s))) << "a = " << describe(a) << ", s = " << describe(s);
     }
@@ -379,8 +394,8 @@ TEST(Extended, ShortcutsMatchOperators) {
 // and drawn.
 TEST(Extended, WholeTermsMatchIntegerEmulation) {
     std::vector<u64> arguments;
-    for (u64 middle : {u64{1}, u64{2'479'700'524}, u64{3'037'000'499}, u64{1} << 32, u64{1} << 62,
-                       (u64{1} << 63) + 1, ~u64{0} - 200}) {
+    for (u64 middle : {u64{1}, u64{2'479'700'524}, u64{3'037'000'499}, u64{1} << 32, u64{1} << 62, (u64{1} << 63) + 1,
+                       ~u64{0} - 200}) {
         const u64 from = middle > 200 ? middle - 200 : 1;
         for (u64 a = from; a - from <= 400 && a >= from; ++a) {  // up to 2^64 - 1 at most
             arguments.push_back(a);
@@ -407,7 +422,7 @@ TEST(Extended, ConversionsKnownExactly) {
     EXPECT_TRUE(same_bits(Extended(std::numeric_limits<long long>::min()), count_value(true, 63, top_bit)));
     // A signalling NaN loads quiet, its payload kept.
     EXPECT_TRUE(same_bits(Extended(std::bit_cast<double>(u64{0xfff0000000000001})),
-                             from_fields(true, 0x7fff, 0xc000000000000800)));
+                          from_fields(true, 0x7fff, 0xc000000000000800)));
     EXPECT_EQ(to_u64(count_value(false, 63, ~u64{0})), ~u64{0});
     EXPECT_EQ(to_u64(fraction(7, 1)), 3u);
     EXPECT_EQ(to_u64(Extended(-1)), 0u);
@@ -416,8 +431,8 @@ TEST(Extended, ConversionsKnownExactly) {
     EXPECT_TRUE(same_bits(to_double(count_value(false, 0, top_bit | u64{3} << 10)), 1 + 0x1p-51));
     // The largest extended below the double's overflow threshold, and the tie at it.
     EXPECT_TRUE(same_bits(to_double(count_value(false, 1023, ~u64{0} << 11 | 0x3ff)), DBL_MAX));
-    EXPECT_TRUE(same_bits(to_double(count_value(false, 1023, ~u64{0} << 11 | 0x400)),
-                             std::numeric_limits<double>::infinity()));
+    EXPECT_TRUE(
+        same_bits(to_double(count_value(false, 1023, ~u64{0} << 11 | 0x400)), std::numeric_limits<double>::infinity()));
     // Half the smallest subnormal double is a tie, to 0; a bit more goes up.
     EXPECT_TRUE(same_bits(to_double(count_value(false, -1075, top_bit)), 0.0));
     EXPECT_TRUE(same_bits(to_double(count_value(false, -1075, top_bit + 1)), 0x1p-1074));
@@ -426,7 +441,8 @@ TEST(Extended, ConversionsKnownExactly) {
     EXPECT_TRUE(same_bits(Extended(l), count_value(false, 0, ~u64{0})));
     EXPECT_EQ(to_long_double(Extended(l)), l);
     // A subnormal of the format: one in quad too, and in x87.
-    EXPECT_EQ(to_long_double(from_fields(true, 0, u64{1} << 40 | 1)), -std::ldexp(static_cast<long double>(u64{1} << 40 | 1), -16445));
+    EXPECT_EQ(to_long_double(from_fields(true, 0, u64{1} << 40 | 1)),
+              -std::ldexp(static_cast<long double>(u64{1} << 40 | 1), -16445));
 #endif
 #if LDBL_MANT_DIG == 113
     // Quad has more bits than extended keeps: rounded once, to nearest even.
@@ -444,8 +460,8 @@ TEST(Extended, ConversionsKnownExactly) {
 TEST(Extended, MatchesLongDouble) {
     Random rng(10);
     for (int i = 0; i < 300000; ++i) {
-        const int w = rng.below_n(8) == 0 ? static_cast<int>(rng.below_n(0x7fff))
-                                          : exponent_bias + rng.between(-1100, 1100);
+        const int w =
+            rng.below_n(8) == 0 ? static_cast<int>(rng.below_n(0x7fff)) : exponent_bias + rng.between(-1100, 1100);
         Extended x = from_fields(rng.coin(), static_cast<std::uint16_t>(w), rng.significand());
         if (w == 0) {
             x.significand >>= rng.between(1, 63);  // a subnormal
@@ -535,8 +551,14 @@ TEST(ExtendedMatchesX87, OperationsOnRandomValues) {
              return Pair{from_fields(rng.coin(), static_cast<std::uint16_t>(w), m),
                          from_fields(rng.coin(), static_cast<std::uint16_t>(w + d), other | top_bit)};
          }},
-        {"a little apart", [&](Random& rng) { return pair_of(rng, rng.between(exponent_bias - 1000, exponent_bias + 1000), rng.between(-70, 70)); }},
-        {"far apart", [&](Random& rng) { return pair_of(rng, rng.between(exponent_bias - 1000, exponent_bias + 1000), rng.between(-300, 300)); }},
+        {"a little apart",
+         [&](Random& rng) {
+             return pair_of(rng, rng.between(exponent_bias - 1000, exponent_bias + 1000), rng.between(-70, 70));
+         }},
+        {"far apart",
+         [&](Random& rng) {
+             return pair_of(rng, rng.between(exponent_bias - 1000, exponent_bias + 1000), rng.between(-300, 300));
+         }},
         // Where the smaller operand's last bits fall just past the 64 bits kept
         // (or all of it past 128): the sticky bit decides ties.
         {"apart by about 64 or 128",
@@ -546,7 +568,8 @@ TEST(ExtendedMatchesX87, OperationsOnRandomValues) {
          }},
         {"anywhere", [&](Random& rng) { return pair_of(rng, rng.between(1, 0x7ffe), rng.between(-0x7ffe, 0x7ffe)); }},
         {"bottom of the range", [&](Random& rng) { return pair_of(rng, rng.between(1, 140), rng.between(-70, 70)); }},
-        {"top of the range", [&](Random& rng) { return pair_of(rng, rng.between(0x7ffe - 3, 0x7ffe), rng.between(-70, 0)); }},
+        {"top of the range",
+         [&](Random& rng) { return pair_of(rng, rng.between(0x7ffe - 3, 0x7ffe), rng.between(-70, 0)); }},
         {"products near the bottom",
          [&](Random& rng) {
              const int ex = rng.between(1, exponent_bias);
@@ -560,14 +583,16 @@ TEST(ExtendedMatchesX87, OperationsOnRandomValues) {
         {"subnormal operands",
          [](Random& rng) {
              const Extended x = from_fields(rng.coin(), 0, rng.significand() >> rng.below_n(64));
-             return Pair{x, from_fields(rng.coin(), static_cast<std::uint16_t>(rng.between(0, 200)), rng.significand() >> (rng.coin() ? 0 : 1))};
+             return Pair{x, from_fields(rng.coin(), static_cast<std::uint16_t>(rng.between(0, 200)),
+                                        rng.significand() >> (rng.coin() ? 0 : 1))};
          }},
         {"special operands",
          [](Random& rng) {
              static const std::vector<Extended> s = special_values();
              const Extended x = s[rng.below_n(s.size())];
              return Pair{x, rng.coin() ? s[rng.below_n(s.size())]
-                                         : from_fields(rng.coin(), static_cast<std::uint16_t>(rng.below_n(0x7fff)), rng.significand())};
+                                       : from_fields(rng.coin(), static_cast<std::uint16_t>(rng.below_n(0x7fff)),
+                                                     rng.significand())};
          }},
     };
     Random rng(3);
@@ -609,7 +634,8 @@ TEST(ExtendedMatchesX87, TermsRandom) {
         for (int i = 0; i < 400000; ++i) {
             const Extended a = r.draw(rng);
             const long double xa = x87(a);
-            ASSERT_TRUE(same_bits(model::term(a), significant_bits(reference_term(xa)))) << r.name << ": a = " << describe(a);
+            ASSERT_TRUE(same_bits(model::term(a), significant_bits(reference_term(xa))))
+                << r.name << ": a = " << describe(a);
             ASSERT_TRUE(same_bits(a - 1, significant_bits(xa - 1))) << r.name << ": a = " << describe(a);
             ASSERT_TRUE(same_bits(a + 1, significant_bits(xa + 1))) << r.name << ": a = " << describe(a);
         }
@@ -622,9 +648,15 @@ TEST(ExtendedMatchesX87, TermsRandom) {
 TEST(ExtendedMatchesX87, StepsRandom) {
     const std::vector<ArgumentKind> arguments = argument_kinds();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<double> special_sums = {
-        inf, -inf, std::bit_cast<double>(u64{0x7ff8000000abcdef}), std::bit_cast<double>(u64{0xfff0000000000123}),
-        DBL_MAX, -DBL_MAX, DBL_MIN, -0x1p-1074, 0x1.8p-1040};
+    const std::vector<double> special_sums = {inf,
+                                              -inf,
+                                              std::bit_cast<double>(u64{0x7ff8000000abcdef}),
+                                              std::bit_cast<double>(u64{0xfff0000000000123}),
+                                              DBL_MAX,
+                                              -DBL_MAX,
+                                              DBL_MIN,
+                                              -0x1p-1074,
+                                              0x1.8p-1040};
     Random rng(5);
     for (int i = 0; i < 1500000; ++i) {
         const ArgumentKind& r = arguments[rng.below_n(arguments.size() - (i % 16 != 0))];  // "anything" seldom
@@ -633,27 +665,29 @@ TEST(ExtendedMatchesX87, StepsRandom) {
         const long double xt = reference_term(xa);
         double s = 0;
         switch (rng.below_n(5)) {
-        case 0:
-            s = rng.coin() ? 0.0 : -0.0;
-            break;
-        case 1:
-            s = rng.double_bits(1, 0x7fe);
-            break;
-        case 2: {  // near -t or t: a few units of the double apart
-            const double t = static_cast<double>(xt);
-            s = t;
-            if (std::isnormal(t)) {
-                s = (rng.coin() ? -t : t) + rng.between(-4, 4) * std::ldexp(1.0, std::ilogb(t) - 52);
+            case 0:
+                s = rng.coin() ? 0.0 : -0.0;
+                break;
+            case 1:
+                s = rng.double_bits(1, 0x7fe);
+                break;
+            case 2: {  // near -t or t: a few units of the double apart
+                const double t = static_cast<double>(xt);
+                s = t;
+                if (std::isnormal(t)) {
+                    s = (rng.coin() ? -t : t) + rng.between(-4, 4) * std::ldexp(1.0, std::ilogb(t) - 52);
+                }
+                break;
             }
-            break;
+            case 3:  // t falls in the bits below the double's unit, either sign
+                s = std::isnormal(xt) ? std::ldexp(rng.double_bits(0x3ff, 0x3ff), std::ilogb(xt) + rng.between(1, 53))
+                                      : 1.0;
+                break;
+            default:
+                s = special_sums[rng.below_n(special_sums.size())];
         }
-        case 3:  // t falls in the bits below the double's unit, either sign
-            s = std::isnormal(xt) ? std::ldexp(rng.double_bits(0x3ff, 0x3ff), std::ilogb(xt) + rng.between(1, 53)) : 1.0;
-            break;
-        default:
-            s = special_sums[rng.below_n(special_sums.size())];
-        }
-        ASSERT_TRUE(same_bits(model::step(s, a), reference_loop(s, xa, 1))) << r.name << ": a = " << describe(a) << ", s = " << describe(s);
+        ASSERT_TRUE(same_bits(model::step(s, a), reference_loop(s, xa, 1)))
+            << r.name << ": a = " << describe(a) << ", s = " << describe(s);
     }
 }
 
@@ -664,22 +698,22 @@ TEST(ExtendedMatchesX87, ToDoubleRandom) {
     for (int i = 0; i < 2000000; ++i) {
         int w = 0;
         switch (rng.below_n(4)) {
-        case 0:
-            w = static_cast<int>(rng.below_n(0x8000));
-            break;
-        case 1:  // around the double's smallest normal and its subnormals
-            w = exponent_bias + rng.between(-1090, -1010);
-            break;
-        case 2:  // around its overflow
-            w = exponent_bias + rng.between(1020, 1025);
-            break;
-        default:
-            w = exponent_bias + rng.between(-1022, 1023);
+            case 0:
+                w = static_cast<int>(rng.below_n(0x8000));
+                break;
+            case 1:  // around the double's smallest normal and its subnormals
+                w = exponent_bias + rng.between(-1090, -1010);
+                break;
+            case 2:  // around its overflow
+                w = exponent_bias + rng.between(1020, 1025);
+                break;
+            default:
+                w = exponent_bias + rng.between(-1022, 1023);
         }
         u64 m = rng.significand();
         if (rng.below_n(4) == 0) {  // a tie, or next to one, below the double's unit
             const int s = rng.between(1, 63);
-            m = (m & (~u64{0} << s)) | (u64{1} << (s - 1)) ;
+            m = (m & (~u64{0} << s)) | (u64{1} << (s - 1));
             m += static_cast<u64>(rng.between(-1, 1));
             m |= top_bit;
         }
@@ -692,7 +726,8 @@ TEST(ExtendedMatchesX87, ConversionsRandom) {
     Random rng(7);
     for (int i = 0; i < 1000000; ++i) {
         // Any 64 bits as a double: NaNs, subnormals and all.
-        const u64 b = rng.coin() ? rng.significant_bits() : (rng.significant_bits() & 0x800fffffffffffff) | (rng.coin() ? 0 : u64{0x7ff} << 52);
+        const u64 b = rng.coin() ? rng.significant_bits()
+                                 : (rng.significant_bits() & 0x800fffffffffffff) | (rng.coin() ? 0 : u64{0x7ff} << 52);
         const double d = std::bit_cast<double>(b);
         ASSERT_TRUE(same_bits(Extended(d), significant_bits(static_cast<long double>(d)))) << describe(d);
         // Whole numbers of 64 bits, both ways.
@@ -700,10 +735,12 @@ TEST(ExtendedMatchesX87, ConversionsRandom) {
         ASSERT_TRUE(same_bits(Extended(n), significant_bits(static_cast<long double>(n)))) << n;
         const auto k = static_cast<long long>(rng.significant_bits());
         ASSERT_TRUE(same_bits(Extended(k), significant_bits(static_cast<long double>(k)))) << k;
-        const Extended x = from_fields(false, static_cast<std::uint16_t>(exponent_bias + rng.between(-2, 63)), rng.significand());
+        const Extended x =
+            from_fields(false, static_cast<std::uint16_t>(exponent_bias + rng.between(-2, 63)), rng.significand());
         ASSERT_EQ(to_u64(x), static_cast<u64>(x87(x))) << describe(x);
         // Long double: the same 80 bits both ways, whatever they are.
-        const Extended y = from_fields(rng.coin(), static_cast<std::uint16_t>(rng.below_n(0x8000)), rng.significant_bits());
+        const Extended y =
+            from_fields(rng.coin(), static_cast<std::uint16_t>(rng.below_n(0x8000)), rng.significant_bits());
         ASSERT_TRUE(same_bits(Extended(x87(y)), y));
         ASSERT_TRUE(same_bits(significant_bits(to_long_double(y)), y));
     }
@@ -713,21 +750,25 @@ TEST(ExtendedMatchesX87, ComparisonsRandom) {
     Random rng(8);
     const std::vector<Extended> s = special_values();
     for (int i = 0; i < 1000000; ++i) {
-        Extended x = from_fields(rng.coin(), static_cast<std::uint16_t>(rng.between(exponent_bias - 3, exponent_bias + 3)), rng.significand());
+        Extended x =
+            from_fields(rng.coin(), static_cast<std::uint16_t>(rng.between(exponent_bias - 3, exponent_bias + 3)),
+                        rng.significand());
         Extended y = x;
         switch (rng.below_n(4)) {
-        case 0:
-            y.significand += static_cast<u64>(rng.between(-1, 1));
-            y.significand |= top_bit;
-            break;
-        case 1:
-            y.sign = rng.coin();
-            break;
-        case 2:
-            y = from_fields(rng.coin(), static_cast<std::uint16_t>(rng.between(exponent_bias - 3, exponent_bias + 3)), rng.significand());
-            break;
-        default:
-            (rng.coin() ? x : y) = s[rng.below_n(s.size())];
+            case 0:
+                y.significand += static_cast<u64>(rng.between(-1, 1));
+                y.significand |= top_bit;
+                break;
+            case 1:
+                y.sign = rng.coin();
+                break;
+            case 2:
+                y = from_fields(rng.coin(),
+                                static_cast<std::uint16_t>(rng.between(exponent_bias - 3, exponent_bias + 3)),
+                                rng.significand());
+                break;
+            default:
+                (rng.coin() ? x : y) = s[rng.below_n(s.size())];
         }
         const long double xx = x87(x), xy = x87(y);
         ASSERT_EQ(x == y, xx == xy) << describe(x) << " == " << describe(y);
@@ -775,7 +816,8 @@ TEST(ExtendedMatchesX87, TermsAtEdges) {
         }
         for (const long double xa : neighbours) {
             const Extended a = significant_bits(xa);
-            ASSERT_TRUE(same_bits(model::term(a), significant_bits(reference_term(xa)))) << b.what << ": a = " << describe(a);
+            ASSERT_TRUE(same_bits(model::term(a), significant_bits(reference_term(xa))))
+                << b.what << ": a = " << describe(a);
             ASSERT_TRUE(same_bits(a - 1, significant_bits(xa - 1))) << b.what << ": a = " << describe(a);
             ASSERT_TRUE(same_bits(model::step(0, a), reference_loop(0, xa, 1))) << b.what << ": a = " << describe(a);
             const double s = -static_cast<double>(reference_term(xa));
@@ -791,8 +833,10 @@ TEST(ExtendedMatchesX87, TermsAtEdges) {
             for (u64 ph : {u64{1}, (u64{1} << F) - 1, u64{1} << (F - 1)}) {
                 const Extended a = fraction(k << F | ph, F);
                 const long double xa = x87(a);
-                ASSERT_TRUE(same_bits(model::term(a), significant_bits(reference_term(xa)))) << "F = " << F << ": a = " << describe(a);
-                ASSERT_TRUE(same_bits(model::step(1e10, a), reference_loop(1e10, xa, 1))) << "F = " << F << ": a = " << describe(a);
+                ASSERT_TRUE(same_bits(model::term(a), significant_bits(reference_term(xa))))
+                    << "F = " << F << ": a = " << describe(a);
+                ASSERT_TRUE(same_bits(model::step(1e10, a), reference_loop(1e10, xa, 1)))
+                    << "F = " << F << ": a = " << describe(a);
             }
         }
     }
@@ -803,8 +847,9 @@ TEST(ExtendedMatchesX87, TermsAtEdges) {
 // counts of 64 significant bits, where n + 1 rounds apart from n; and below
 // 2^64, where 2n - 1 does too and the order of the products shows.
 TEST(ExtendedMatchesX87, ClosedForm) {
-    std::vector<Extended> n = {fraction(1, -64), fraction((u64{1} << 52) + 1, -12), 1e20, 1e100, 5.6e102,
-                                  5.7e102, 1e300, DBL_MAX, std::numeric_limits<double>::infinity()};
+    std::vector<Extended> n = {
+        fraction(1, -64), fraction((u64{1} << 52) + 1, -12),      1e20, 1e100, 5.6e102, 5.7e102, 1e300,
+        DBL_MAX,          std::numeric_limits<double>::infinity()};
     Random rng(9);
     for (int i = 0; i < 200000; ++i) {
         n.push_back(count_value(false, i % 2 == 0 ? rng.between(64, 1023) : rng.between(0, 63), rng.significand()));
@@ -818,17 +863,20 @@ TEST(ExtendedMatchesX87, ClosedForm) {
         const double mid = lo + (hi - lo) / 2;
         (std::isinf(reference_to_double(reference_closed_form(static_cast<long double>(mid)))) ? hi : lo) = mid;
     }
-    for (double d = std::nextafter(std::nextafter(lo, 0), 0); d <= std::nextafter(hi, DBL_MAX); d = std::nextafter(d, DBL_MAX)) {
+    for (double d = std::nextafter(std::nextafter(lo, 0), 0); d <= std::nextafter(hi, DBL_MAX);
+         d = std::nextafter(d, DBL_MAX)) {
         n.emplace_back(d);
     }
     for (const Extended& x : n) {
         const long double xx = x87(x);
-        ASSERT_TRUE(same_bits(model::closed_form(x), significant_bits(reference_closed_form(xx)))) << "n = " << describe(x);
-        ASSERT_TRUE(same_bits(to_double(model::closed_form(x)), reference_to_double(reference_closed_form(xx)))) << "n = " << describe(x);
+        ASSERT_TRUE(same_bits(model::closed_form(x), significant_bits(reference_closed_form(xx))))
+            << "n = " << describe(x);
+        ASSERT_TRUE(same_bits(to_double(model::closed_form(x)), reference_to_double(reference_closed_form(xx))))
+            << "n = " << describe(x);
         ASSERT_TRUE(same_bits(half(x), significant_bits(xx / 2))) << "n = " << describe(x);
     }
 }
 
 #endif  // X87
 
-} // namespace
+}  // namespace

@@ -49,15 +49,14 @@ TEST(Parallel, ForcedCores) {
         EXPECT_EQ(cores(), n);
         std::mutex m;
         std::set<std::thread::id> threads;
-        run_parallel(
-            200,
-            [&](std::size_t) -> std::uint64_t {
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-                const std::lock_guard<std::mutex> l(m);
-                threads.insert(std::this_thread::get_id());
-                return 1;
-            },
-            {});
+        run_parallel(200,
+                     [&](std::size_t) -> std::uint64_t {
+                         std::this_thread::sleep_for(std::chrono::microseconds(200));
+                         const std::lock_guard<std::mutex> l(m);
+                         threads.insert(std::this_thread::get_id());
+                         return 1;
+                     },
+                     {});
         EXPECT_LE(threads.size(), n);
         if (n == 1) {
             EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
@@ -115,15 +114,14 @@ TEST(Parallel, X87UnitAtFullPrecision) {
         std::mutex m;
         std::set<unsigned> seen;
         set_x87_control_word(word);
-        run_parallel(
-            64,
-            [&](std::size_t) -> std::uint64_t {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                const std::lock_guard<std::mutex> l(m);
-                seen.insert(x87_control_word());
-                return 1;
-            },
-            {});
+        run_parallel(64,
+                     [&](std::size_t) -> std::uint64_t {
+                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                         const std::lock_guard<std::mutex> l(m);
+                         seen.insert(x87_control_word());
+                         return 1;
+                     },
+                     {});
         const unsigned after = x87_control_word();
         set_x87_control_word(original_settings);
         EXPECT_EQ(seen, std::set<unsigned>{full_control_word}) << std::hex << word;
@@ -132,4 +130,4 @@ TEST(Parallel, X87UnitAtFullPrecision) {
 }
 #endif
 
-} // namespace
+}  // namespace

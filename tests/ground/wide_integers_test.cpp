@@ -37,8 +37,9 @@ Big modulo(const Big& x, int s) {
 
 // Words at the edges of carries and borrows, and drawn ones of every width.
 std::vector<u64> words() {
-    std::vector<u64> w = {0, 1, 2, 3, 0x7fffffff, 0x80000000, 0xffffffff, u64{1} << 32,
-                          (u64{1} << 63) - 1, u64{1} << 63, ~u64{0} - 1, ~u64{0}};
+    std::vector<u64> w = {
+        0,           1,      2, 3, 0x7fffffff, 0x80000000, 0xffffffff, u64{1} << 32, (u64{1} << 63) - 1, u64{1} << 63,
+        ~u64{0} - 1, ~u64{0}};
     std::mt19937_64 rng(128);
     for (int i = 0; i < 40; ++i) {
         w.push_back(rng() >> (rng() % 64));
@@ -78,7 +79,8 @@ void check_128(const char* name) {
             }
             ASSERT_EQ(x == N(0), significant_bits(x) == 0);
             if (significant_bits(x) > 0) {
-                ASSERT_TRUE(dx.bit(significant_bits(x) - 1) && dx.shifted_right(significant_bits(x)) == Big{}) << significant_bits(x);
+                ASSERT_TRUE(dx.bit(significant_bits(x) - 1) && dx.shifted_right(significant_bits(x)) == Big{})
+                    << significant_bits(x);
             }
         }
     }
@@ -98,9 +100,7 @@ TEST(WideIntegers, HalvesMatchCompilerType) {
         const int s = static_cast<int>(rng() % 128);
         const U128Halves x(a, b), y(c, a ^ b);
         const U128Native X(a, b), Y(c, a ^ b);
-        auto equal = [](U128Halves p, U128Native q) {
-            return p.high() == q.high() && p.low() == q.low();
-        };
+        auto equal = [](U128Halves p, U128Native q) { return p.high() == q.high() && p.low() == q.low(); };
         ASSERT_TRUE(equal(x + y, X + Y) && equal(x - y, X - Y) && equal(x * c, X * c) && equal(x << s, X << s) &&
                     equal(x >> s, X >> s) && equal(U128Halves::product(a, c), U128Native::product(a, c)) &&
                     (x < y) == (X < Y) && significant_bits(x) == significant_bits(X))
@@ -130,9 +130,10 @@ TEST(WideIntegers, WideOn192Bits) {
             ASSERT_EQ(as_big(low_bits(x, s)), dx.modulo(s)) << s;
         }
         if (significant_bits(x) > 0) {
-            ASSERT_TRUE(dx.bit(significant_bits(x) - 1) && dx.shifted_right(significant_bits(x)) == Big{}) << significant_bits(x);
+            ASSERT_TRUE(dx.bit(significant_bits(x) - 1) && dx.shifted_right(significant_bits(x)) == Big{})
+                << significant_bits(x);
         }
     }
 }
 
-} // namespace
+}  // namespace

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "support/big_integers.h"
 #include "extended/steps.h"
-#include "support/reference_loop.h"
-#include "series/sum_from.h"
 #include "ground/parallel.h"
+#include "series/sum_from.h"
+#include "support/big_integers.h"
+#include "support/reference_loop.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ void compare(const Window& o) {
 // (2^64, where the series is near 2.64e6) and just past 2^32 to the end of
 // the arguments below 2^64.
 TEST(Plateaus, FarWindowsMatchPlainSteps) {
-    const u64 places[] = {2'000'000,         (u64{1} << 33) + 12345, 10'000'000'000,
-                           1'000'000'000'000, 1'000'000'000'000'000,  two_to_62 + 777,
-                           two_to_63 + 12345, ~u64{0} - window_length + 1};
+    const u64 places[] = {2'000'000,         (u64{1} << 33) + 12345,     10'000'000'000,
+                          1'000'000'000'000, 1'000'000'000'000'000,      two_to_62 + 777,
+                          two_to_63 + 12345, ~u64{0} - window_length + 1};
     for (u64 a : places) {
         const double s = sum_before(a, 0);
         const long double x = static_cast<long double>(a);
@@ -137,7 +137,8 @@ TEST(Plateaus, PlateauOfTiesMatchesPlainSteps) {
 TEST(Plateaus, InfiniteSumStays) {
     for (double s : {INFINITY, -INFINITY, NAN}) {
         const double expected = reference_loop(s, 1e12L, 1);
-        EXPECT_EQ(significant_bits(sum_by_plateaus(s, 1'000'000'000'000, u64{1} << 62, {})), significant_bits(expected)) << s;
+        EXPECT_EQ(significant_bits(sum_by_plateaus(s, 1'000'000'000'000, u64{1} << 62, {})), significant_bits(expected))
+            << s;
     }
 }
 
@@ -187,7 +188,8 @@ TEST(Plateaus, TermsAtTieEdgesMatchPlainSteps) {
                 const double s = std::ldexp(static_cast<double>(m), K - 2 * F);
                 const u64 from = a - 3;
                 const double expected = reference_loop(s, reference_argument(from, o.u), 8);
-                EXPECT_EQ(significant_bits(sum_by_plateaus(s, from, 8, o.u)), significant_bits(expected)) << "near " << a << ", m = " << m;
+                EXPECT_EQ(significant_bits(sum_by_plateaus(s, from, 8, o.u)), significant_bits(expected))
+                    << "near " << a << ", m = " << m;
             }
         }
         EXPECT_GE(hits, 100);

@@ -35,15 +35,19 @@ std::string describe(const Window& o) {
 TEST(Windows, PlateausAndSumFromMatchPlainSteps) {
     for (const Window& o : windows) {
         const Fraction u{o.ph, o.F};
-        EXPECT_EQ(significant_bits(sum_by_plateaus(o.s, o.a, o.n, u)), significant_bits(o.suma)) << "plateaus: " << describe(o);
-        EXPECT_EQ(significant_bits(sum_from(o.s, o.a, o.n, Progress{}, u)), significant_bits(o.suma)) << "sum_from: " << describe(o);
+        EXPECT_EQ(significant_bits(sum_by_plateaus(o.s, o.a, o.n, u)), significant_bits(o.suma))
+            << "plateaus: " << describe(o);
+        EXPECT_EQ(significant_bits(sum_from(o.s, o.a, o.n, Progress{}, u)), significant_bits(o.suma))
+            << "sum_from: " << describe(o);
     }
 }
 
 #ifdef SUMA_X87_HERE
 TEST(Windows, TableMatchesX87Unit) {
     for (const Window& o : windows) {
-        EXPECT_EQ(significant_bits(reference_loop(o.s, reference_argument(o.a, {o.ph, o.F}), o.n)), significant_bits(o.suma)) << describe(o);
+        EXPECT_EQ(significant_bits(reference_loop(o.s, reference_argument(o.a, {o.ph, o.F}), o.n)),
+                  significant_bits(o.suma))
+            << describe(o);
     }
 }
 
@@ -71,4 +75,4 @@ TEST(Windows, MarginsExceedTwoPlaces) {
 }
 #endif
 
-} // namespace
+}  // namespace

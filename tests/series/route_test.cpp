@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/reference_loop.h"
 #include "blocks/kernels/choice.h"
+#include "support/reference_loop.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ struct Case {
     double s;
     u64 a, n;
     Fraction u;
-    std::vector<Way> with_kernels;  // with any set of vector kernels
+    std::vector<Way> with_kernels;     // with any set of vector kernels
     std::vector<Way> without_kernels;  // with none (plain steps in their place)
 };
 
@@ -74,13 +74,22 @@ TEST(Route, EverySeriesEveryKernels) {
         {"1e8 + 0.5", 0, 1, 100'000'000, {1, 1}, {plain_steps, blocks}, {plain_steps}},
         {"1e12 + 0.25", 0, 1, 1'000'000'000'000, {1, 2}, {plain_steps, blocks, plateaus}, {plain_steps, plateaus}},
         {"a fraction of 63 bits: neither blocks nor plateaus", 0, 1, 3'000'000, {1, 63}, {plain_steps}, {plain_steps}},
-        {"a fraction of 40 bits past the blocks' limit", sum_before(u64{1} << 22, 0.5), (u64{1} << 22) + 5, 1'000'000,
-         {u64{1} << 39, 40}, {plain_steps}, {plain_steps}},
-        {"far up, from the series' own sum", sum_before(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {},
-         {plateaus}, {plateaus}},
-        {"from a sum the plateaus do not pay against", 0, 1'000'000'000'000, 10'000, {}, {blocks}, {plain_steps}},
-        {"past the blocks' limit", sum_before(two_to_62 - 1000, 0), two_to_62 - 1000, 5000, {}, {plateaus},
+        {"a fraction of 40 bits past the blocks' limit",
+         sum_before(u64{1} << 22, 0.5),
+         (u64{1} << 22) + 5,
+         1'000'000,
+         {u64{1} << 39, 40},
+         {plain_steps},
+         {plain_steps}},
+        {"far up, from the series' own sum",
+         sum_before(1'000'000'000'000'000, 0),
+         1'000'000'000'000'000,
+         1 << 20,
+         {},
+         {plateaus},
          {plateaus}},
+        {"from a sum the plateaus do not pay against", 0, 1'000'000'000'000, 10'000, {}, {blocks}, {plain_steps}},
+        {"past the blocks' limit", sum_before(two_to_62 - 1000, 0), two_to_62 - 1000, 5000, {}, {plateaus}, {plateaus}},
     };
     std::vector<const Kernels*> kernel_sets = processor_kernels();
     kernel_sets.push_back(nullptr);
@@ -124,8 +133,7 @@ TEST(Route, PlateausStartAtSamePlaceForEveryCount) {
         double from, to;
     };
     const RangeCase ranges[] = {
-        {"avx512", 8e8, 1.5e9}, {"avx2", 8e8, 1.5e9}, {"sse2", 5e8, 1e9}, {"neon", 5e8, 1e9},
-        {"scalar", 2.5e8, 5e8}};
+        {"avx512", 8e8, 1.5e9}, {"avx2", 8e8, 1.5e9}, {"sse2", 5e8, 1e9}, {"neon", 5e8, 1e9}, {"scalar", 2.5e8, 5e8}};
     std::vector<const Kernels*> kernel_sets = processor_kernels();
     kernel_sets.push_back(nullptr);
     u64 earlier = ~u64{0};
@@ -163,4 +171,4 @@ TEST(Route, PlateausStartAtSamePlaceForEveryCount) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -22,14 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "blocks/kernels/choice.h"
 #include "extended/steps.h"
+#include "ground/parallel.h"
+#include "series/route.h"
+#include "series/suma.h"
+#include "step_model/terms.h"
 #include "support/reference_loop.h"
 #include "support/reference_points.h"
-#include "series/suma.h"
-#include "series/route.h"
-#include "ground/parallel.h"
-#include "blocks/kernels/choice.h"
-#include "step_model/terms.h"
 #ifdef SUMA_ORACLE
 #include "support/oracle.h"
 #endif
@@ -123,7 +123,8 @@ protected:
                 ASSERT_EQ(ways(reference_pass(start), start + 1, d - start), std::vector<Way>{blocks}) << d;
             }
             const double s = sum_from(reference_pass(start), start + 1, d - start, Progress{});
-            ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d))) << "count " << d << ": " << m.what << ", at " << m.middle;
+            ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d)))
+                << "count " << d << ": " << m.what << ", at " << m.middle;
         }
     }
 
@@ -150,7 +151,8 @@ TEST_F(SumFrom, SampleOfPlaces) {
         const u64 start = m.start();
         for (u64 d : {m.middle - 1, m.middle, m.middle + 1}) {
             const double s = sum_from(reference_pass(start), start + 1, d - start, Progress{});
-            ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d))) << "count " << d << ": " << m.what << ", at " << m.middle;
+            ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d)))
+                << "count " << d << ": " << m.what << ", at " << m.middle;
         }
     }
 }
@@ -187,11 +189,14 @@ TEST_F(SumFrom, OneCoreAndMany) {
             const reference_points::Place& m = places[i];
             const u64 start = m.start();
             const double s = sum_from(reference_pass(start), start + 1, m.middle - start, Progress{});
-            EXPECT_EQ(significant_bits(s), significant_bits(reference_pass(m.middle))) << "count " << m.middle << ": " << m.what;
+            EXPECT_EQ(significant_bits(s), significant_bits(reference_pass(m.middle)))
+                << "count " << m.middle << ": " << m.what;
         }
 #ifndef _WIN32  // under Wine, where a count of billions takes half a minute, the sample alone
         const u64 count_value = reference_points::random_counts().back();
-        EXPECT_EQ(significant_bits(suma(static_cast<long double>(count_value))), significant_bits(reference_pass(count_value))) << count_value;
+        EXPECT_EQ(significant_bits(suma(static_cast<long double>(count_value))),
+                  significant_bits(reference_pass(count_value)))
+            << count_value;
 #endif
     }
     force_cores(0);
@@ -207,7 +212,9 @@ TEST_F(SumFrom, RandomWholeCounts) {
             continue;
         }
 #endif
-        EXPECT_EQ(significant_bits(suma(static_cast<long double>(counts[i]))), significant_bits(reference_pass(counts[i]))) << counts[i];
+        EXPECT_EQ(significant_bits(suma(static_cast<long double>(counts[i]))),
+                  significant_bits(reference_pass(counts[i])))
+            << counts[i];
     }
 }
 
@@ -245,14 +252,15 @@ TEST(SumFromFarPast2To32, MatchesPlainLoop) {
     for (const Case& p : cases) {
         const double plain_sum = sum_before(p.a);
         const long double gain = reference_closed_form(static_cast<long double>(p.a + n / 2)) -
-                                     reference_closed_form(static_cast<long double>(p.a - 1));
+                                 reference_closed_form(static_cast<long double>(p.a - 1));
         const int e = std::ilogb(plain_sum);
         // Below 2^(e + 1) by about the terms of half the stretch.
         const double below_edge = std::floor(static_cast<double>(std::ldexp(1.0L, e + 1) - gain));
         for (double s : {plain_sum, below_edge}) {
             const double expected = reference_loop(s, static_cast<long double>(p.a), n);
             ASSERT_EQ(ways(s, p.a, n), std::vector<Way>{plateaus}) << p.a;
-            ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{})), significant_bits(expected)) << "a = " << p.a << ", s = " << s;
+            ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{})), significant_bits(expected))
+                << "a = " << p.a << ", s = " << s;
             const BlocksOnly blocks_only;
             for (const Kernels* j : processor_kernels()) {
                 force_kernels(j);
@@ -274,7 +282,8 @@ TEST(SumFromFarPast2To32, MatchesOracle) {
         EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(expected)) << "a = " << a;
         const BlocksOnly blocks_only;
         EXPECT_EQ(ways(s, a, n), std::vector<Way>{blocks}) << "a = " << a;
-        EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(expected)) << "by the blocks, a = " << a;
+        EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(expected))
+            << "by the blocks, a = " << a;
     }
 }
 #endif
@@ -290,15 +299,19 @@ TEST(SumFromAnySum, MatchesPlainLoop) {
             const double s = std::ldexp(static_cast<double>(m), k);
             const u64 a = 1 + rng() % 6'000'000'000;
             const u64 n = 1 + rng() % (1u << 17);
-            ASSERT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(reference_loop(s, static_cast<long double>(a), n)))
+            ASSERT_EQ(significant_bits(sum_from(s, a, n, Progress{})),
+                      significant_bits(reference_loop(s, static_cast<long double>(a), n)))
                 << "s = " << s << ", a = " << a << ", n = " << n;
         }
     }
-    const double others[] = {0.5, 12345.25, 0x1p200, std::numeric_limits<double>::infinity(),
-                           std::numeric_limits<double>::quiet_NaN(), -3};
+    const double others[] = {
+        0.5, 12345.25, 0x1p200, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), -3};
     for (double s : others) {
-        EXPECT_EQ(significant_bits(sum_from(s, 1000, 5000, Progress{})), significant_bits(reference_loop(s, 1000, 5000))) << s;
-        EXPECT_EQ(significant_bits(sum_from(s, 5'000'000'000, 5000, Progress{})), significant_bits(reference_loop(s, 5'000'000'000, 5000)))
+        EXPECT_EQ(significant_bits(sum_from(s, 1000, 5000, Progress{})),
+                  significant_bits(reference_loop(s, 1000, 5000)))
+            << s;
+        EXPECT_EQ(significant_bits(sum_from(s, 5'000'000'000, 5000, Progress{})),
+                  significant_bits(reference_loop(s, 5'000'000'000, 5000)))
             << s;
     }
 }
@@ -335,7 +348,9 @@ TEST(SumFromFractional, MatchesPlainLoop) {
         }
 #endif
         const auto n = static_cast<u64>(p.x);
-        EXPECT_EQ(significant_bits(suma(p.x)), significant_bits(reference_loop(0, p.x - static_cast<long double>(n - 1), n))) << p.x;
+        EXPECT_EQ(significant_bits(suma(p.x)),
+                  significant_bits(reference_loop(0, p.x - static_cast<long double>(n - 1), n)))
+            << p.x;
     }
 }
 
@@ -384,7 +399,8 @@ TEST(SumFromFractional, MatchesOracle) {
         for (u64 a : {u64{50'000'000}, u64{1} << 45}) {
             const u64 n = 20000;
             const double s = sum_before(a, reference_argument(0, u));
-            EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{}, u)), significant_bits(oracle_steps_from(s, reference_argument(a, u), n)))
+            EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{}, u)),
+                      significant_bits(oracle_steps_from(s, reference_argument(a, u), n)))
                 << "a = " << a << ", F = " << u.F;
         }
     }
@@ -401,7 +417,7 @@ TEST(SumFromProgress, GrowsToWholeAndKeepsResult) {
         Fraction u;
     };
     for (const Case& p : {Case{0, 1, 300000, {}}, Case{0, 1, 5000000, {}},
-                               Case{past_2_to_32, two_to_32 + 1, 3000000, {}}, Case{0, 1, 3000000, {1, 1}}}) {
+                          Case{past_2_to_32, two_to_32 + 1, 3000000, {}}, Case{0, 1, 3000000, {1, 1}}}) {
         std::vector<std::pair<u64, u64>> reports;
         const double z = sum_from(
             p.s, p.a, p.n, [&](u64 done, u64 total) { reports.emplace_back(done, total); }, p.u);
@@ -416,4 +432,4 @@ TEST(SumFromProgress, GrowsToWholeAndKeepsResult) {
     }
 }
 
-} // namespace
+}  // namespace

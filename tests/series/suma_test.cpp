@@ -11,10 +11,10 @@
 #include <sstream>
 #include <vector>
 
-#include "support/far_counts.h"
-#include "support/expected_sums.h"
-#include "series/sum_from.h"
 #include "ground/x87_control_word.h"
+#include "series/sum_from.h"
+#include "support/expected_sums.h"
+#include "support/far_counts.h"
 
 namespace {
 
@@ -31,7 +31,8 @@ std::string describe(long double x) {
 
 double expected(long double x) {
     for (const ExpectedSum& o : expected_sums) {
-        if (significant_bits(static_cast<double>(o.count_value)) == significant_bits(static_cast<double>(x)) && o.count_value == x) {
+        if (significant_bits(static_cast<double>(o.count_value)) == significant_bits(static_cast<double>(x)) &&
+            o.count_value == x) {
             return o.suma;
         }
     }
@@ -54,8 +55,7 @@ TEST(SumPiece, KnownValues) {
     EXPECT_EQ(suma(std::numeric_limits<long double>::quiet_NaN()), 0);
     EXPECT_EQ(suma(300000), 27000044999804032.0);  // not the closed form 27000044999850000
     EXPECT_EQ(suma(1e20L), 1e60);
-    EXPECT_EQ(suma(std::numeric_limits<long double>::infinity()),
-              std::numeric_limits<double>::infinity());
+    EXPECT_EQ(suma(std::numeric_limits<long double>::infinity()), std::numeric_limits<double>::infinity());
 }
 
 // Whether the far count i runs in full here. Where a full count takes a
@@ -80,7 +80,8 @@ bool in_full(std::size_t i) {
 TEST(SumPiece, FarCountsMatchPlainLoop) {
     for (std::size_t i = 0; i < std::size(far_counts); ++i) {
         if (in_full(i)) {
-            EXPECT_EQ(significant_bits(suma(far_counts[i].count_value)), significant_bits(far_counts[i].suma)) << "x = " << describe(far_counts[i].count_value);
+            EXPECT_EQ(significant_bits(suma(far_counts[i].count_value)), significant_bits(far_counts[i].suma))
+                << "x = " << describe(far_counts[i].count_value);
         }
     }
     int stretches = 0;
@@ -90,7 +91,8 @@ TEST(SumPiece, FarCountsMatchPlainLoop) {
             continue;
         }
         const auto a = static_cast<std::uint64_t>(x), b = static_cast<std::uint64_t>(y);
-        EXPECT_EQ(significant_bits(sum_from(far_counts[i].suma, a + 1, b - a, Progress{})), significant_bits(far_counts[i + 1].suma))
+        EXPECT_EQ(significant_bits(sum_from(far_counts[i].suma, a + 1, b - a, Progress{})),
+                  significant_bits(far_counts[i + 1].suma))
             << "from " << a << " to " << b;
         ++stretches;
     }
@@ -202,7 +204,8 @@ TEST_P(X87ControlWord, DoesNotChangeResult) {
     }
     for (std::size_t d = 0; d < std::size(far_counts); ++d) {
         if (in_full(d)) {
-            EXPECT_EQ(significant_bits(results[i++]), significant_bits(far_counts[d].suma)) << "x = " << describe(far_counts[d].count_value);
+            EXPECT_EQ(significant_bits(results[i++]), significant_bits(far_counts[d].suma))
+                << "x = " << describe(far_counts[d].count_value);
         }
     }
     EXPECT_EQ(words_after, std::vector<unsigned>(words_after.size(), word)) << "the caller's word is not back";
@@ -228,4 +231,4 @@ TEST(SumPiece, X87ControlWordRestoredAfterException) {
 }
 #endif
 
-} // namespace
+}  // namespace

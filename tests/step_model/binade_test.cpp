@@ -32,8 +32,8 @@ double extended_sum_to_double(double s, u64 t) {
 // What one step with the term t does to m * 2^K (units of 1, so the terms
 // are whole), found by rounding: s + t in extended, then to double.
 struct StepResult {
-    u64 round_up;  // the gain, a tie counted up
-    u64 round_down;   // the gain, a tie counted down
+    u64 round_up;    // the gain, a tie counted up
+    u64 round_down;  // the gain, a tie counted down
 };
 
 StepResult step_by_roundings(int K, u64 t) {
@@ -196,4 +196,4 @@ TEST(Binade, SplitSumOnlyWithFullM) {
     EXPECT_FALSE(split_sum(12345.5, true).ok);
 }
 
-} // namespace
+}  // namespace

@@ -24,7 +24,6 @@ Big as_big(U192 x) {
     return Big::z(x.high()).shifted_left(128) + as_big(x.low());
 }
 
-
 constexpr u64 two_to_62 = u64{1} << 62;
 
 struct Argument {
@@ -86,8 +85,8 @@ TEST(Polynomial, EpsIsThreeLastPlacesRoundedUp) {
         int e;
         u64 eps;
     };
-    for (const Case& p : {Case{-5, 1}, Case{-2, 1}, Case{-1, 2}, Case{0, 3},
-                               Case{1, 6}, Case{40, 3 * (u64{1} << 40)}}) {
+    for (const Case& p :
+         {Case{-5, 1}, Case{-2, 1}, Case{-1, 2}, Case{0, 3}, Case{1, 6}, Case{40, 3 * (u64{1} << 40)}}) {
         EXPECT_EQ(eps<U128>(p.e), U128(p.eps)) << p.e;
     }
     // Below 2^64 units, a term's last place is at most 2^1 (rounded up to 2^64).
@@ -138,8 +137,8 @@ double approximate(const Big& d) {
 // level's terms are many, and near it however far.
 TEST(Polynomial, GrowthAndItsInverse) {
     const Argument cases[] = {
-        {(u64{1} << 33) + 5, {}},       {1'000'000'000'000, {}},    {two_to_62 - 3, {}},
-        {~u64{0} - 1'000'000, {}},      {123'456'789, {0x2345678, 26}}, {(u64{1} << 40) + 1, {1, 1}},
+        {(u64{1} << 33) + 5, {}},      {1'000'000'000'000, {}},        {two_to_62 - 3, {}},
+        {~u64{0} - 1'000'000, {}},     {123'456'789, {0x2345678, 26}}, {(u64{1} << 40) + 1, {1, 1}},
         {(u64{1} << 59) + 77, {3, 2}},
     };
     std::mt19937_64 rng(16);
@@ -158,8 +157,7 @@ TEST(Polynomial, GrowthAndItsInverse) {
             ASSERT_EQ(as_big(growth_over(dT, d, p.u.F)), growth) << p.a << " + " << d << ", F = " << p.u.F;
             // The root for T's growth over d terms lies at d; close by where
             // d is short against the argument.
-            const double root =
-                inverse_growth(b, 1 / b, approximate(growth) * std::ldexp(1.0, -2 * p.u.F));
+            const double root = inverse_growth(b, 1 / b, approximate(growth) * std::ldexp(1.0, -2 * p.u.F));
             const double lane_error = std::fabs(root - static_cast<double>(d));
             if (i < 50) {
                 EXPECT_LT(lane_error, 0.5) << p.a << " + " << d << ", F = " << p.u.F;
@@ -194,4 +192,4 @@ TEST(Polynomial, ApproximationsNearExact) {
     }
 }
 
-} // namespace
+}  // namespace

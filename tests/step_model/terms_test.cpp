@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "extended/steps.h"
-#include "support/reference_loop.h"
 #include "support/integer_term.h"
+#include "support/reference_loop.h"
 #ifdef SUMA_ORACLE
 #include "support/oracle.h"
 #endif
@@ -31,8 +31,9 @@ u64 first_even_quarters() {
 
 // Arguments where something changes, each with a stretch around it.
 std::vector<u64> edges() {
-    std::vector<u64> b = {1, last_whole_argument, last_exact_argument, last_exact_argument + 1,
-                          first_even_quarters(), two_to_32, ~u64{0} - 100};
+    std::vector<u64> b = {
+        1,         last_whole_argument, last_exact_argument, last_exact_argument + 1, first_even_quarters(),
+        two_to_32, ~u64{0} - 100};
     for (int e = 2; e < 64; ++e) {
         b.push_back(u64{1} << e);  // a itself a power of two
     }
@@ -113,9 +114,9 @@ TEST(Terms, FormsMatchEmulation) {
 // its sums are v plus the constants, as the form gives them, but for bit 0,
 // which the gains' shift by j drops.
 TEST(Terms, LanesFollowValues) {
-    for (u64 start : {u64{1}, u64{123456789}, last_whole_argument - 500, last_whole_argument + 1, last_exact_argument - 300,
-                      first_even_quarters() - 1, first_even_quarters(), first_even_quarters() + 1,
-                      two_to_32 - 2001}) {
+    for (u64 start :
+         {u64{1}, u64{123456789}, last_whole_argument - 500, last_whole_argument + 1, last_exact_argument - 300,
+          first_even_quarters() - 1, first_even_quarters(), first_even_quarters() + 1, two_to_32 - 2001}) {
         const Form form = form_at(start);
         const StepConstants c = form_constants(41, form);
         ASSERT_GT(c.j, 0);
@@ -178,7 +179,8 @@ TEST(Terms, FormChangesWhereNextFormSays) {
     auto equal = [](const Form& x, const Form& y) {
         return x.shape == y.shape && x.even_quarters == y.even_quarters && x.f == y.f;
     };
-    std::vector<u64> a = {1, last_whole_argument, last_whole_argument + 1, first_even_quarters(), two_to_32 - 1, two_to_32};
+    std::vector<u64> a = {1,        last_whole_argument, last_whole_argument + 1, first_even_quarters(), two_to_32 - 1,
+                          two_to_32};
     for (u64 x = two_to_32; x != 0 && a.size() < 40; x = next_form(x)) {
         a.push_back(x);
     }
@@ -194,4 +196,4 @@ TEST(Terms, FormChangesWhereNextFormSays) {
     }
 }
 
-} // namespace
+}  // namespace

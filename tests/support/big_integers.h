@@ -108,7 +108,6 @@ struct Big {
     }
     friend bool operator==(const Big& x, const Big& y) { return x.w == y.w; }
     friend bool operator<=(const Big& x, const Big& y) { return !(y < x); }
-
 };
 
 // 3B^2 - 2B * 2^F, with B = a * 2^F + ph: the exact term of a + ph * 2^-F in

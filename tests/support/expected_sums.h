@@ -11,10 +11,10 @@ struct ExpectedSum {
 namespace expected_sums_detail {
 constexpr long double inf = std::numeric_limits<long double>::infinity();
 constexpr long double nan = std::numeric_limits<long double>::quiet_NaN();
-} // namespace expected_sums_detail
+}  // namespace expected_sums_detail
 
 inline constexpr ExpectedSum expected_sums[] = {
-    // clang-format off
+// clang-format off
 #define inf expected_sums_detail::inf
 #define nan expected_sums_detail::nan
 #include "tables/expected_sums.inc"

@@ -9,7 +9,7 @@ struct FarCount {
 };
 
 inline constexpr FarCount far_counts[] = {
-    // clang-format off
+// clang-format off
 #include "tables/far_counts.inc"
     // clang-format on
 };

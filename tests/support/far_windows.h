@@ -9,13 +9,13 @@
 struct Window {
     std::uint64_t a, ph;  // the first argument: a + ph * 2^-F
     int F;
-    double s;             // the sum before it
-    std::uint64_t n;      // the terms
-    double suma;          // the sum after them
+    double s;         // the sum before it
+    std::uint64_t n;  // the terms
+    double suma;      // the sum after them
 };
 
 inline constexpr Window windows[] = {
-    // clang-format off
+// clang-format off
 #include "tables/far_windows.inc"
     // clang-format on
 };

@@ -65,7 +65,7 @@ void closed_form_of(MpfrNumber& s, const MpfrNumber& x) {
     round_to_double(s, p);
 }
 
-} // namespace
+}  // namespace
 
 double oracle(long double x) {
     set_range();
@@ -151,7 +151,7 @@ double steps_from(double s0, MpfrNumber& a, std::uint64_t n) {
     return mpfr_get_d(*s, MPFR_RNDN);
 }
 
-} // namespace
+}  // namespace
 
 double oracle_steps(double s0, std::uint64_t a0, std::uint64_t n) {
     set_range();

@@ -25,17 +25,15 @@ TEST(Oracle, MatchesKnownValues) {
     EXPECT_EQ(oracle(0.999L), 0);
     EXPECT_EQ(oracle(300000.0L), 27000044999804032.0);
     EXPECT_EQ(oracle(1e20L), 1e60);
-    EXPECT_EQ(oracle(std::numeric_limits<long double>::infinity()),
-              std::numeric_limits<double>::infinity());
+    EXPECT_EQ(oracle(std::numeric_limits<long double>::infinity()), std::numeric_limits<double>::infinity());
 }
 
 // The table checked into the tests must still be what the oracle says.
 TEST(Oracle, ExpectedTableIsCurrent) {
     for (const ExpectedSum& o : expected_sums) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(o.suma),
-                  std::bit_cast<std::uint64_t>(oracle(o.count_value)))
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(o.suma), std::bit_cast<std::uint64_t>(oracle(o.count_value)))
             << "x = " << o.count_value;
     }
 }
 
-} // namespace
+}  // namespace

@@ -34,7 +34,7 @@ bool complete(const char* file, const std::vector<std::uint64_t>& counts) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {

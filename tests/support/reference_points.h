@@ -11,9 +11,9 @@
 #include <set>
 #include <vector>
 
-#include "support/reference_loop.h"
 #include "ground/search.h"
 #include "step_model/terms.h"
+#include "support/reference_loop.h"
 
 namespace reference_points {
 
@@ -27,7 +27,7 @@ inline constexpr u64 run_up = (u64{1} << 20) + 12345;
 // The first count whose sum (the closed form, in extended) reaches 2^j.
 inline u64 crossing(int j) {
     return first_true(1, edge,
-                    [j](u64 n) { return reference_closed_form(static_cast<long double>(n)) >= std::ldexp(1.0L, j); });
+                      [j](u64 n) { return reference_closed_form(static_cast<long double>(n)) >= std::ldexp(1.0L, j); });
 }
 
 // A place to look at closely, and where the sums for its window start.
@@ -80,4 +80,4 @@ inline std::vector<u64> total() {
     return {p.begin(), p.end()};
 }
 
-} // namespace reference_points
+}  // namespace reference_points

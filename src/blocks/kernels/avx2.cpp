@@ -15,14 +15,14 @@ namespace avx2 {
 #undef SUMA_LANES
 #undef SUMA_PER_LANE_SHIFT
 #undef SUMA_TARGET
-} // namespace avx2
+}  // namespace avx2
 
 bool has_instructions() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
 
-} // namespace
+}  // namespace
 
 const Kernels avx2_kernels = {"avx2", 38, 25, has_instructions, avx2::map_run, avx2::map_buffer};
 

@@ -15,14 +15,14 @@ namespace avx512 {
 #undef SUMA_LANES
 #undef SUMA_PER_LANE_SHIFT
 #undef SUMA_TARGET
-} // namespace avx512
+}  // namespace avx512
 
 bool has_instructions() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f");
 }
 
-} // namespace
+}  // namespace
 
 const Kernels avx512_kernels = {"avx512", 58, 36, has_instructions, avx512::map_run, avx512::map_buffer};
 

@@ -31,7 +31,7 @@ const Kernels* choose() {
 
 const Kernels* forced = nullptr;  // by force_kernels
 
-} // namespace
+}  // namespace
 
 std::vector<const Kernels*> processor_kernels() {
     std::vector<const Kernels*> result;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "step_model/binade.h"
 #include "blocks/run.h"
 #include "ground/platform.h"
+#include "step_model/binade.h"
 
 // Kernels: the maps of blocks of steps (step_model/binade.h), one set per instruction set.
 // Every kernel of a set gives the very same map; the vector ones take a piece

@@ -14,13 +14,13 @@ namespace neon {
 #include "blocks/kernels/vector_kernel.inc"
 #undef SUMA_LANES
 #undef SUMA_PER_LANE_SHIFT
-} // namespace neon
+}  // namespace neon
 
 bool always() {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 // Not timed on Arm hardware, which this project's machines are not: taken
 // to go as SSE2's two lanes do on x86-64.

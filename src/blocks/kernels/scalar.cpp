@@ -13,6 +13,6 @@ void map_run(Map& w, const Run& z) {
     z.step_by_step(w, 0, z.n);
 }
 
-} // namespace
+}  // namespace
 
 const Kernels scalar_kernels = {"scalar", 4.8, 3.3, always, map_run, buffer_scalar};

@@ -15,14 +15,14 @@ namespace sse2 {
 #undef SUMA_LANES
 #undef SUMA_PER_LANE_SHIFT
 #undef SUMA_TARGET
-} // namespace sse2
+}  // namespace sse2
 
 bool has_instructions() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("sse2");
 }
 
-} // namespace
+}  // namespace
 
 const Kernels sse2_kernels = {"sse2", 21, 14, has_instructions, sse2::map_run, sse2::map_buffer};
 
