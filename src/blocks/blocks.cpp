@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "blocks/plan.h"
@@ -21,13 +22,13 @@ constexpr u64 buffer_terms = piece * pieces_at_once;  // extended terms taken at
 // The map of n steps from a, all of the form form, for the binade k.
 Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
     Map w;
-    const StepConstants c = form_constants(k, form);
-    if (c.j < 0) {
+    const std::optional<StepConstants> c = form_constants(k, form);
+    if (!c) {
         w.ready = false;
         return w;
     }
-    if (form.shape != Shape::extended) {
-        map_with(kernels, w, FormRun(a, n, form, c));
+    if (form.shape == Shape::exact) {
+        map_with(kernels, w, ExactRun(a, n, *c));
         return w;
     }
     // Runs of the exact polynomial where it fits, else the extended terms.
@@ -42,7 +43,7 @@ Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
             if (!fill_terms(v, a, count, form.f, form.u)) {
                 w.ready = false;
             } else {
-                map_with(kernels, w, v, count, c);
+                map_with(kernels, w, v, count, *c);
             }
         }
         a += count;
@@ -67,9 +68,9 @@ double piece_by_piece(double s, u64 a, u64 n, const Form& form, const Kernels& k
 }
 
 struct Block {
-    u64 a = 0;      // its first term
-    u64 count = 0;  // its terms
-    int k = -1;     // the binade it is expected in; -1: it may cross an edge
+    u64 a = 0;             // its first term
+    u64 count = 0;         // its terms
+    std::optional<int> k;  // the binade it is expected in; none: it may cross an edge
     Form form;
     bool ready = false;  // map has been made for k
     Map map;
@@ -85,12 +86,12 @@ public:
         std::vector<Block> blocks;
         while (blocks.size() < window_blocks && i_ < plan_.size()) {
             const Interval& p = plan_[i_];
-            const u64 count = std::min(block_terms, p.n - zrobione_);
-            blocks.push_back({p.a + zrobione_, count, p.k, p.form, false, Map{}});
-            zrobione_ += count;
-            if (zrobione_ == p.n) {
+            const u64 count = std::min(block_terms, p.n - done_);
+            blocks.push_back({p.a + done_, count, p.k, p.form, false, Map{}});
+            done_ += count;
+            if (done_ == p.n) {
                 ++i_;
-                zrobione_ = 0;
+                done_ = 0;
             }
         }
         return blocks;
@@ -99,7 +100,7 @@ public:
 private:
     std::vector<Interval> plan_;
     std::size_t i_ = 0;
-    u64 zrobione_ = 0;
+    u64 done_ = 0;
 };
 
 // Maps every block of the window that lies in one binade, on all cores; the
@@ -109,10 +110,10 @@ void map_window(std::vector<Block>& blocks, const Kernels& kernels, const std::f
         blocks.size(),
         [&](std::size_t i) -> u64 {
             Block& b = blocks[i];
-            if (b.k < 0) {
+            if (!b.k) {
                 return 0;
             }
-            b.map = block_map(b.a, b.count, b.k, b.form, kernels);
+            b.map = block_map(b.a, b.count, *b.k, b.form, kernels);
             b.ready = true;
             return b.count;
         },
@@ -129,9 +130,9 @@ double apply_window(double s, const std::vector<Block>& blocks, const Kernels& k
     for (const Block& block : blocks) {
         const Binade b = split_sum(s, block.form.u.F == 0);
         bool applied = false;
-        if (b.ok && block.k >= 0) {
+        if (b.ok && block.k) {
             const Map w =
-                block.ready && block.k == b.k ? block.map : block_map(block.a, block.count, b.k, block.form, kernels);
+                block.ready && *block.k == b.k ? block.map : block_map(block.a, block.count, b.k, block.form, kernels);
             applied = apply_map(w, s, b);
         }
         if (!applied) {

@@ -23,7 +23,7 @@ std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u)
     const u64 end = a0 + n;
     // First the binades alone.
     std::vector<Interval> binades;
-    auto add = [&](u64 a, u64 b, int k) {
+    auto add = [&](u64 a, u64 b, std::optional<int> k) {
         if (a < b) {
             binades.push_back({a, b - a, k, Form{}});
         }
@@ -42,7 +42,7 @@ std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u)
         // before - 1 on it may cross, and from term after on it has crossed.
         const u64 boundary = std::max(a, before == end ? end : before - 1);
         add(a, boundary, k);
-        add(boundary, after, -1);
+        add(boundary, after, std::nullopt);
         a = after;
     }
     // Then each cut where the form of the terms changes.

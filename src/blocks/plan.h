@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "step_model/terms.h"
@@ -9,10 +10,10 @@
 // stretches, each of one form (step_model/terms.h) and each either in one binade of the
 // sum or around the place where the sum passes a binade's edge.
 struct Interval {
-    u64 a = 0;   // its first argument
-    u64 n = 0;   // its terms
-    int k = -1;  // the binade the sum is expected in; -1: it may cross an edge here
-    Form form;   // of all its terms
+    u64 a = 0;             // its first argument
+    u64 n = 0;             // its terms
+    std::optional<int> k;  // the binade the sum is expected in; none: it may cross an edge here
+    Form form;             // of all its terms
 };
 
 // The stretches of the terms at a0 .. a0 + n - 1 (each plus the fraction u)

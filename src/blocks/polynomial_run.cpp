@@ -59,7 +59,7 @@ bool PolynomialRun::possible(u64 a, u64 count) const {
     // The extended terms must be able to redo any piece (constants for
     // them); b0 >= 2 for the bound on |t - T|; T below 2^128 (b * 2^F below
     // 2^62); the lanes' values in 128 bits; and runs worth starting.
-    return form_.shape == Shape::extended && constants_.j >= 0 && a >= 2 && F <= 62 && count >= shortest_run &&
+    return form_.shape == Shape::extended && constants_.has_value() && a >= 2 && F <= 62 && count >= shortest_run &&
            a + std::min(count, longest_run) < (u64{1} << (62 - F)) && K_ >= window_bits && K_ <= K_largest;
 }
 
@@ -135,7 +135,7 @@ void PolynomialRun::step_by_step(Map& w, u64 from, u64 count) const {
             w.ready = false;
             return;
         }
-        buffer_scalar(w, v, ten, constants_);
+        buffer_scalar(w, v, ten, *constants_);
         from += ten;
         count -= ten;
     }

@@ -64,11 +64,11 @@ private:
 
     u64 a_;
     Form form_;
-    StepConstants constants_;  // the constants of the extended terms
-    u64 B0_ = 0;               // b0 * 2^F
-    int K_ = 0;                // k + 2F
-    int sh_ = 0;               // low bits the lanes drop
-    U128 rho_lower_;           // the lanes' low parts, below and above
+    std::optional<StepConstants> constants_;  // the constants of the extended terms; none: no run
+    u64 B0_ = 0;                              // b0 * 2^F
+    int K_ = 0;                               // k + 2F
+    int sh_ = 0;                              // low bits the lanes drop
+    U128 rho_lower_;                          // the lanes' low parts, below and above
     U128 rho_upper_;
 };
 

@@ -2,26 +2,33 @@
 
 #include <algorithm>
 
-FormRun::FormRun(u64 a, u64 n_, const Form& form, const StepConstants& c) : a_(a), form_(form), c_(c) {
+ExactRun::ExactRun(u64 a, u64 n_, const StepConstants& c) : a_(a), c_(c) {
+    SUMA_CHECK(a >= 1 && n_ >= 1 && a + n_ - 1 <= last_whole_argument);
     n = n_;
     j = c.j;
     base_gain = c.base_gain;
 }
 
-Lane FormRun::lane(u64 i, u64 S) const {
-    return ::lane(a_ + i, S, form_, c_);
+Lane ExactRun::lane(u64 i, u64 S) const {
+    const u64 a = a_ + i;
+    const u64 v = exact_term(a);
+    Lane p;
+    p.upper = v + c_.round_up;
+    p.lower = v + c_.round_down;
+    p.difference = 6 * S * a + 3 * S * S - 2 * S;  // the growth of 3a^2 - 2a from a to a + S
+    return p;
 }
 
-u64 FormRun::largest_upper() const {
+u64 ExactRun::largest_upper() const {
     return lane(n - 1, 2).upper;  // the bounds are exact: no lane's error
 }
 
-u64 FormRun::second_difference(u64 S) const {
-    return ::second_difference(S, form_);
+u64 ExactRun::second_difference(u64 S) const {
+    return 6 * S * S;
 }
 
-void FormRun::step_by_step(Map& w, u64 from, u64 count) const {
-    run_scalar(w, a_ + from, count, form_, c_);
+void ExactRun::step_by_step(Map& w, u64 from, u64 count) const {
+    exact_scalar(w, a_ + from, count, c_);
 }
 
 bool within_contract(const Run& z) {
@@ -42,27 +49,10 @@ bool within_contract(const u64* v, u64 n, const StepConstants& c) {
     return gain < two_to_53 && c.base_gain < two_to_53 - gain;
 }
 
-void run_scalar(Map& w, u64 a, u64 n, const Form& form, const StepConstants& c) {
-    while (n > 0 && w.ready) {
-        const u64 count = std::min(n, piece);
-        for (u64 i = 0; i < count; ++i) {
-            const TermValue x = term_value(a + i, form);
-            add_term(w, x.v, x.tail, c);
-        }
-        check_range(w);
-        a += count;
-        n -= count;
-    }
+void exact_scalar(Map& w, u64 a, u64 n, const StepConstants& c) {
+    steps_one_by_one(w, n, c, [a](u64 i) { return exact_term(a + i); });
 }
 
 void buffer_scalar(Map& w, const u64* v, u64 n, const StepConstants& c) {
-    while (n > 0 && w.ready) {
-        const u64 count = std::min(n, piece);
-        for (u64 i = 0; i < count; ++i) {
-            add_term(w, v[i], false, c);
-        }
-        check_range(w);
-        v += count;
-        n -= count;
-    }
+    steps_one_by_one(w, n, c, [v](u64 i) { return v[i]; });
 }

@@ -6,19 +6,20 @@
 
 // A run of consecutive terms as a kernel takes it (kernels.h), whatever their
 // form: lanes that a vector kernel follows, and the exact steps for pieces
-// that the lanes cannot settle.
+// that the lanes cannot settle. Two kinds: the exact terms (ExactRun, below)
+// and the polynomial that the extended terms lie near (blocks/polynomial_run.h).
 //
 // A lane takes the terms i, i + S, i + 2S, ... of the run (i < S, S even).
 // It holds two sums: shifted right by j, plus base_gain, they bound the term's
-// gain (step_model/binade.h) from above and from below. After each term both grow by
-// their first difference, and that grows by second_difference(S). Where the two
-// bounds agree for every term of a piece, that is the gain and the piece
-// holds no tie; where they differ, the piece takes the exact steps.
+// gain (step_model/binade.h) from above and from below. After each term both
+// grow by their first difference, and that grows by second_difference(S).
+// Where the two bounds agree for every term of a piece, that is the gain and
+// the piece holds no tie; where they differ, the piece takes the exact steps.
 //
 // base_gain is the part of every gain that the run's terms share, added once
-// per step instead of being carried in the lanes: 2^b / 2^j for terms held
-// as v + 2^b (step_model/binade.h), the high part of T(b0) plus the lower threshold for a
-// run of the polynomial (blocks/polynomial_run.h).
+// per step instead of being carried in the lanes: the high part of T(b0) plus
+// the lower threshold for a run of the polynomial (blocks/polynomial_run.h),
+// 2^b / 2^j for a buffer of terms held as v + 2^b (step_model/binade.h).
 //
 // The kernels' contract. Every kernel relies on it, and map_with (kernels.h)
 // alone checks it, with within_contract below, before any kernel sees a run:
@@ -27,17 +28,25 @@
 //      that pieces_at_once pieces of piece gains add up below 2^63. A run
 //      says its largest upper lane value (largest_upper): the terms of a
 //      run do not fall (T grows with the argument, and so do the exact
-//      forms), so it is the last term's, in the lane whose bound on its own
+//      terms), so it is the last term's, in the lane whose bound on its own
 //      error is the widest.
 //   3. Each lane's sums stay below 2^64 before the shift, over the whole run:
 //      the promise of lane, as each kind of run makes it.
-//   4. A vector kernel's lanes step by an even stride of 2 or more (the forms
-//      in quarters follow odd and even arguments apart; a polynomial run's
-//      bound on a lane's error counts steps of 2 at least):
+//   4. A vector kernel's lanes step by an even stride of 2 or more (a
+//      polynomial run's bound on a lane's error counts steps of 2 at least):
 //      vector_kernel.inc checks its own at compile time.
 // A buffer of terms (the form extended) is checked alike, on its largest
 // term: extended terms may stand still, or fall by a last place, from about
 // 2^63.8 on.
+
+// One lane: upper >> j and lower >> j are the step's gains rounded up and
+// down, less base_gain; difference is the sums' next growth.
+struct Lane {
+    u64 upper = 0;
+    u64 lower = 0;
+    u64 difference = 0;
+};
+
 class Run {
 public:
     u64 n = 0;          // terms in the run
@@ -59,11 +68,12 @@ public:
 bool within_contract(const Run& z);
 bool within_contract(const u64* v, u64 n, const StepConstants& c);
 
-// The terms at a .. a + n - 1 of the forms exact and quarters (one form for
-// all of them), at the constants c; their bounds are exact.
-class FormRun : public Run {
+// The exact terms at a .. a + n - 1 (the form exact: whole a up to
+// last_whole_argument), at the constants c. Their bounds are exact, and
+// every lane's sums stay below 2^64 (step_model/terms.h's last_whole_argument).
+class ExactRun : public Run {
 public:
-    FormRun(u64 a, u64 n, const Form& form, const StepConstants& c);
+    ExactRun(u64 a, u64 n, const StepConstants& c);
     Lane lane(u64 i, u64 S) const override;
     u64 second_difference(u64 S) const override;
     u64 largest_upper() const override;
@@ -71,14 +81,8 @@ public:
 
 private:
     u64 a_;
-    Form form_;
     StepConstants c_;
 };
-
-// The plain integer steps: the terms at a .. a + n - 1 of the forms exact
-// and quarters, and the n terms given by v (the form extended: r = 0).
-void run_scalar(Map& w, u64 a, u64 n, const Form& form, const StepConstants& c);
-void buffer_scalar(Map& w, const u64* v, u64 n, const StepConstants& c);
 
 // Steps in one piece of a vector kernel.
 inline constexpr u64 piece = 64;
@@ -87,3 +91,21 @@ inline constexpr u64 piece = 64;
 // far from overflow.
 inline constexpr int pieces_at_once = 16;
 static_assert((piece * pieces_at_once) << 53 <= u64{1} << 63);
+
+// The plain integer steps of n terms, the i-th of them v(i), at the
+// constants c: a piece at a time, each checked to keep the map in range.
+template <class Value>
+void steps_one_by_one(Map& w, u64 n, const StepConstants& c, Value v) {
+    for (u64 from = 0; from < n && w.ready; from += piece) {
+        const u64 end = n - from < piece ? n : from + piece;
+        for (u64 i = from; i < end; ++i) {
+            add_term(w, v(i), c);
+        }
+        check_range(w);
+    }
+}
+
+// The plain integer steps of the n exact terms from a, and of the n terms
+// given by v (the form extended).
+void exact_scalar(Map& w, u64 a, u64 n, const StepConstants& c);
+void buffer_scalar(Map& w, const u64* v, u64 n, const StepConstants& c);

@@ -24,10 +24,10 @@ double join_sum(u64 m, int k) {
     return std::ldexp(static_cast<double>(m), k);  // m < 2^53: exact
 }
 
-StepConstants step_constants(int k, int f, int b, [[maybe_unused]] bool tails) {
+StepConstants step_constants(int k, int f, int b) {
     StepConstants c;
     c.j = k - f;
-    SUMA_CHECK(c.j >= 0 && c.j <= 63 && (b == 0 || (b >= c.j && b <= 63)) && (!tails || c.j >= K_q));
+    SUMA_CHECK(c.j >= 0 && c.j <= 63 && (b == 0 || (b >= c.j && b <= 63)));
     if (c.j >= 1) {  // for j = 0 (k = 0) the sums are exact: no rounding, no tie
         // Where 2^(k-12) is below the terms' own last place (j < K_q), and
         // the terms have no bits below it, q rounds nothing: Thresholds has it 0

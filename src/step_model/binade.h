@@ -40,12 +40,12 @@
 // the plateaus' K, with 2^f = 2^-2F there: K_of_binade).
 //
 // Terms that are multiples of a power of two need not be held whole. Write
-// t = 2^f * (v + 2^b) + r with 0 <= r < 2^f (an offset 2^b, or none), and
-// j = k - f. Where 2^(k-12) is a multiple of 2^f (j >= 12), or f = 0, h + q
-// and h - q are multiples of 2^f, so
+// t = 2^f * (v + 2^b) (an offset 2^b, or none), and j = k - f. Where
+// 2^(k-12) is a multiple of 2^f (j >= 12), or f = 0, h + q and h - q are
+// multiples of 2^f, so
 //   gain up   = (v + (h + q)) >> j + 2^b / 2^j
-//   gain down = (v + (h - q - 1) + [r != 0]) >> j + 2^b / 2^j
-// with h and q at the scale 2^f. A kernel thus needs v, r != 0 and these few
+//   gain down = (v + (h - q - 1)) >> j + 2^b / 2^j
+// with h and q at the scale 2^f. A kernel thus needs v and these few
 // constants, never t itself, which may be far wider than 64 bits.
 //
 // Which steps tie depends on the terms alone, so a block of steps acts on m as
@@ -196,16 +196,14 @@ double join_sum(u64 m, int k);
 struct StepConstants {
     int j = 0;
     u64 round_up = 0;    // Thresholds's round_up(0) = h + q: a tie counts up
-    u64 round_down = 0;  // its round_down(0) = h - q - 1, and r != 0: a tie counts down
+    u64 round_down = 0;  // its round_down(0) = h - q - 1: a tie counts down
     u64 base_gain = 0;   // 2^b / 2^j: the part of every gain that the offset gives
 };
 
 // The constants for the binade k and terms held at the scale 2^f with the
 // offset 2^b (b = 0: no offset). j = k - f must be a 64-bit lane's shift,
-// 0 <= j <= 63, and, with an offset, j <= b <= 63 (2^b / 2^j whole). Where
-// terms may have bits below their scale (tails: r != 0), j >= K_q, so that
-// h + q and h - q are multiples of 2^f (above).
-StepConstants step_constants(int k, int f, int b, bool tails = false);
+// 0 <= j <= 63, and, with an offset, j <= b <= 63 (2^b / 2^j whole).
+StepConstants step_constants(int k, int f, int b);
 
 // The map of a block of steps.
 struct Map {
@@ -263,10 +261,10 @@ inline void check_range(Map& w) {
     }
 }
 
-// One step from the term's v and r != 0 (tail) at the constants c.
-inline void add_term(Map& w, u64 v, bool tail, const StepConstants& c) {
-    const u64 upper = ((v + c.round_up) >> c.j) + c.base_gain;           // the gain, a tie counted up
-    const u64 lower = ((v + c.round_down + tail) >> c.j) + c.base_gain;  // and down
+// One step from the term's v at the constants c.
+inline void add_term(Map& w, u64 v, const StepConstants& c) {
+    const u64 upper = ((v + c.round_up) >> c.j) + c.base_gain;    // the gain, a tie counted up
+    const u64 lower = ((v + c.round_down) >> c.j) + c.base_gain;  // and down
     add_step(w, upper, upper != lower);
 }
 

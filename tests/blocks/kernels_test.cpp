@@ -25,8 +25,9 @@ struct Block {
     u64 n;
 };
 
-// Blocks in every form: whole terms, quarters before and after odd terms
-// start to round to even, terms of the x87 unit at several scales.
+// Blocks in both forms: exact terms, and the x87 unit's terms at several
+// scales, where 3a^2 starts to round, where odd terms start to round to an
+// even number of quarters, and where a * a does.
 std::vector<Block> blocks() {
     std::vector<Block> b;
     std::mt19937_64 rng(11);
@@ -36,7 +37,7 @@ std::vector<Block> blocks() {
                           last_whole_argument + 1,
                           last_exact_argument - 77,
                           3'000'000'001,
-                          next_form(last_whole_argument + 1),
+                          3'506'826'112,
                           4'294'000'000,
                           two_to_32,
                           10'000'000'003,
@@ -56,17 +57,17 @@ std::vector<Block> blocks() {
 Map map(const Kernels& j, const Block& b, int k) {
     Map w;
     const Form form = form_at(b.a);
-    const StepConstants c = form_constants(k, form);
-    if (c.j < 0) {
+    const std::optional<StepConstants> c = form_constants(k, form);
+    if (!c) {
         w.ready = false;
         return w;
     }
-    if (form.shape != Shape::extended) {
-        map_with(j, w, FormRun(b.a, b.n, form, c));
+    if (form.shape == Shape::exact) {
+        map_with(j, w, ExactRun(b.a, b.n, *c));
     } else {
         std::vector<u64> v(b.n);
         EXPECT_TRUE(fill_terms(v.data(), b.a, b.n, form.f));
-        map_with(j, w, v.data(), b.n, c);
+        map_with(j, w, v.data(), b.n, *c);
     }
     return w;
 }
@@ -137,8 +138,8 @@ TEST(Kernels, StretchesWithTiesGoStepByStep) {
 }
 
 // Where the low bits of a term fall right at the edges of the two thresholds
-// (step_model/binade.h), the last bits of its form decide: the quarters' masks, r != 0,
-// the x87 unit's scale. Such terms are rare, so they are sought out: every
+// (step_model/binade.h), its last bits decide, as the x87 unit rounded them
+// at its scale. Such terms are rare, so they are sought out: every
 // argument of a stretch whose term's low k bits lie within 8 of h - q or
 // h + q, with the blocks around it (vector pieces and a tail) summed from
 // binades where those bits count, with both parities of m.
@@ -148,11 +149,8 @@ TEST(Kernels, TermsAtRoundingThresholds) {
         int k;
     };
     // 140 terms of up to 2^66 fit in a binade from 2^74 on.
-    const RegionCase regions[] = {{2'300'000'000, 22},
-                                  {3'000'000'000, 22},
-                                  {next_form(last_whole_argument + 1), 22},
-                                  {4'000'000'000, 22},
-                                  {10'000'000'000, 26}};
+    const RegionCase regions[] = {
+        {2'300'000'000, 22}, {3'000'000'000, 22}, {3'506'826'112, 22}, {4'000'000'000, 22}, {10'000'000'000, 26}};
     for (const RegionCase& o : regions) {
         const long double magnitude = std::ldexp(1.0L, o.k);
         const long double h = magnitude / 2, q = std::ldexp(1.0L, o.k - 12);

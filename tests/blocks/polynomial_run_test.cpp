@@ -40,7 +40,7 @@ TEST(Polynomial, TermsAtThresholdsMatchPlainSteps) {
         {"1e12", 1'000'000'000'000, {}},
         {"2^45", u64{1} << 45, {}},
         {"half, 1e8", 100'000'000, {1, 1}},
-        {"quarters, 1e9", 1'000'000'000, {3, 2}},
+        {"three quarters, 1e9", 1'000'000'000, {3, 2}},
         {"26 bits, 123456789.123", 123'456'789, {static_cast<u64>(0.123 * (1 << 26)), 26}},
         {"half, below 2^51", 1'987'654'321'012'345, {1, 1}},
     };
@@ -178,7 +178,8 @@ TEST(Polynomial, WhereRunExistsAndWhereNot) {
     // has its last place 2^47.
     const Case cases[] = {
         {"1e10, in the series' own binade", 10'000'000'000, 4096, 47, {}, true},
-        {"quarters below 2^32: not of the form", 3'000'000'000, 4096, 40, {}, false},
+        {"exact terms at 1e9: not of the form", 1'000'000'000, 4096, 40, {}, false},
+        {"whole, 3e9: the x87 unit's terms", 3'000'000'000, 4096, 40, {}, true},
         {"255 terms: too few for lanes", 10'000'000'000, 255, 47, {}, false},
         {"k - f = 11: no constants for the x87 unit's terms", 10'000'000'000, 4096, 5 + 11, {}, false},
         {"k - f = 12: the finest they have", 10'000'000'000, 4096, 5 + 12, {}, true},

@@ -161,7 +161,7 @@ TEST(Plateaus, TermsAtTieEdgesMatchPlainSteps) {
         {"past 2^62", two_to_62 + 12345, {}},
         {"below 2^64", ~u64{0} - (u64{1} << 22), {}},
         {"half, 1e13", 10'000'000'000'000, {1, 1}},
-        {"quarters, 1e15", 1'000'000'000'000'000, {3, 2}},
+        {"three quarters, 1e15", 1'000'000'000'000'000, {3, 2}},
     };
     int crossings = 0;
     for (const RegionCase& o : regions) {

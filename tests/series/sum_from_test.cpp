@@ -157,9 +157,10 @@ TEST_F(SumFrom, SampleOfPlaces) {
     }
 }
 
-// The changes of form, and a crossing in each form, with each set of kernels,
-// by the blocks alone: past the plateaus' start only this reaches the forms
-// of quarters and of the x87 unit's terms for whole arguments.
+// The places where the x87 unit's roundings of whole terms change, and a
+// crossing among them, with each set of kernels, by the blocks alone: past
+// the plateaus' start only this reaches the blocks' form of the x87 unit's
+// terms for whole arguments.
 TEST_F(SumFrom, EveryKernelAroundFormChanges) {
     std::vector<reference_points::Place> places;
     for (const reference_points::Place& m : reference_points::places()) {

@@ -24,15 +24,14 @@ long double as_x87(const IntegerTerm& w) {
     return std::ldexp(static_cast<long double>(w.m), w.f);
 }
 
-// The first argument of quarters whose odd terms round to an even number of them.
-u64 first_even_quarters() {
-    return next_form(last_whole_argument + 1);
-}
+// From here the odd arguments' terms reach 2^65, where the subtraction keeps
+// multiples of 4 and its ties round to an even number of quarters.
+constexpr u64 odd_terms_to_even_quarters = 3'506'826'112;
 
 // Arguments where something changes, each with a stretch around it.
 std::vector<u64> edges() {
     std::vector<u64> b = {
-        1,         last_whole_argument, last_exact_argument, last_exact_argument + 1, first_even_quarters(),
+        1,         last_whole_argument, last_exact_argument, last_exact_argument + 1, odd_terms_to_even_quarters,
         two_to_32, ~u64{0} - 100};
     for (int e = 2; e < 64; ++e) {
         b.push_back(u64{1} << e);  // a itself a power of two
@@ -79,64 +78,46 @@ TEST(Terms, IntegerEmulationMatchesMpfr) {
 }
 #endif
 
-// The exact term t = m * 2^f shifted right by s, and whether bits were lost.
-TermValue shift_sticky(const IntegerTerm& w, int s) {
-    if (w.f >= s) {
-        return {w.m << (w.f - s), false};
-    }
-    const int o = s - w.f;
-    return {w.m >> o, (w.m & ((u64{1} << o) - 1)) != 0};
-}
-
-// The forms held by the kernels: v and r != 0 of every argument below 2^32.
-TEST(Terms, FormsMatchEmulation) {
+// The exact form: every whole argument up to last_whole_argument, its term
+// 3a^2 - 2a as the emulation gives it; the extended form past it.
+TEST(Terms, ExactFormMatchesEmulation) {
     std::vector<u64> a;
-    for (u64 b : {u64{1000}, last_whole_argument, last_exact_argument, first_even_quarters(), two_to_32 - 2000}) {
-        for (u64 x = b - 999; x <= b + 999 && x < two_to_32; ++x) {
+    for (u64 b : {u64{1000}, u64{1} << 20, last_whole_argument - 999}) {
+        for (u64 x = b - 999; x <= b + 999; ++x) {
             a.push_back(x);
         }
     }
     std::mt19937_64 rng(5);
     for (int i = 0; i < 200000; ++i) {
-        a.push_back(1 + rng() % (two_to_32 - 1));
+        a.push_back(1 + rng() % last_whole_argument);
     }
     for (u64 x : a) {
-        const Form form = form_at(x);
-        ASSERT_NE(form.shape, Shape::extended) << x;
-        const TermValue w = term_value(x, form);
-        const TermValue expected = shift_sticky(integer_term(x), form.f);
-        ASSERT_EQ(w.v, expected.v) << "a = " << x;
-        ASSERT_EQ(w.tail, expected.tail) << "a = " << x;
+        ASSERT_EQ(form_at(x).shape, Shape::exact) << x;
+        const IntegerTerm w = integer_term(x);
+        ASSERT_EQ(w.f, 0) << "a = " << x;
+        ASSERT_EQ(exact_term(x), w.m) << "a = " << x;
+    }
+    for (u64 x : {last_whole_argument + 1, last_exact_argument + 1, two_to_32, u64{1} << 40}) {
+        EXPECT_EQ(form_at(x).shape, Shape::extended) << x;
+        EXPECT_EQ(form_at(x).f, integer_term(x).f) << x;
     }
 }
 
-// A kernel lane steps by S from its first argument; after any number of steps
-// its sums are v plus the constants, as the form gives them, but for bit 0,
-// which the gains' shift by j drops.
-TEST(Terms, LanesFollowValues) {
-    for (u64 start :
-         {u64{1}, u64{123456789}, last_whole_argument - 500, last_whole_argument + 1, last_exact_argument - 300,
-          first_even_quarters() - 1, first_even_quarters(), first_even_quarters() + 1, two_to_32 - 2001}) {
-        const Form form = form_at(start);
-        const StepConstants c = form_constants(41, form);
-        ASSERT_GT(c.j, 0);
-        for (u64 S : {u64{2}, u64{4}}) {
-            for (u64 lane0 = 0; lane0 < S; ++lane0) {
-                Lane p = lane(start + lane0, S, form, c);
-                for (u64 a = start + lane0; a < start + 2000; a += S) {
-                    if (form_at(a).shape != form.shape || form_at(a).even_quarters != form.even_quarters) {
-                        break;  // a block never passes the form's end
-                    }
-                    const TermValue w = term_value(a, form);
-                    ASSERT_EQ(p.upper | 1, (w.v + c.round_up) | 1) << "a = " << a << ", S = " << S;
-                    ASSERT_EQ(p.lower | 1, (w.v + c.round_down + w.tail) | 1) << "a = " << a << ", S = " << S;
-                    p.upper += p.difference;
-                    p.lower += p.difference;
-                    p.difference += second_difference(S, form);
-                }
-            }
-        }
-    }
+// The constants of a step exist where the form's terms and the binade allow
+// the kernels' shift: exact terms in the binades k = 0 to 56, extended ones
+// where k - f lies in [12, 63].
+TEST(Terms, ConstantsWhereKernelsTakeThem) {
+    const Form exact = form_at(1000);
+    EXPECT_TRUE(form_constants(0, exact).has_value());
+    EXPECT_TRUE(form_constants(k_whole_limit, exact).has_value());
+    EXPECT_FALSE(form_constants(k_whole_limit + 1, exact).has_value());
+    EXPECT_FALSE(form_constants(-1, exact).has_value());
+    const Form extended = form_at(u64{1} << 40);
+    EXPECT_FALSE(form_constants(extended.f + K_q - 1, extended).has_value());
+    ASSERT_TRUE(form_constants(extended.f + K_q, extended).has_value());
+    EXPECT_EQ(form_constants(extended.f + K_q, extended)->j, K_q);
+    EXPECT_EQ(form_constants(extended.f + 63, extended)->base_gain, 1u);
+    EXPECT_FALSE(form_constants(extended.f + 64, extended).has_value());
 }
 
 // The extended terms at their scale, less 2^63; a stretch that passes into
@@ -176,11 +157,8 @@ TEST(Terms, FillGivesSignificandWithoutTopBit) {
 // The form holds from an argument up to the next one that next_form names,
 // and changes there.
 TEST(Terms, FormChangesWhereNextFormSays) {
-    auto equal = [](const Form& x, const Form& y) {
-        return x.shape == y.shape && x.even_quarters == y.even_quarters && x.f == y.f;
-    };
-    std::vector<u64> a = {1,        last_whole_argument, last_whole_argument + 1, first_even_quarters(), two_to_32 - 1,
-                          two_to_32};
+    auto equal = [](const Form& x, const Form& y) { return x.shape == y.shape && x.f == y.f; };
+    std::vector<u64> a = {1, last_whole_argument, last_whole_argument + 1, two_to_32 - 1, two_to_32};
     for (u64 x = two_to_32; x != 0 && a.size() < 40; x = next_form(x)) {
         a.push_back(x);
     }

@@ -12,6 +12,9 @@
 // run. From the partial sum s, n steps at a, a + 1, ..., each term
 // (a * a) * 3 - (a + a) and each sum in extended, each sum rounded to double.
 
+// The first whole argument whose square rounds in extended.
+inline constexpr std::uint64_t two_to_32 = std::uint64_t{1} << 32;
+
 inline long double reference_term(long double a) {
     return (a * a) * 3.0L - (a + a);
 }

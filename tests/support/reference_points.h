@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ground/search.h"
+#include "ground/wide_integers.h"
 #include "step_model/terms.h"
 #include "support/reference_loop.h"
 
@@ -30,6 +31,17 @@ inline u64 crossing(int j) {
                       [j](u64 n) { return reference_closed_form(static_cast<long double>(n)) >= std::ldexp(1.0L, j); });
 }
 
+// The first whole argument from which the x87 unit rounds the terms of odd
+// arguments to an even number of quarters: where the term 3a^2 - 2a of the
+// odd one of a and a + 1 reaches 2^65 + 1, and the subtraction's last place
+// becomes 4.
+inline u64 first_odd_to_even_quarters() {
+    return first_true(last_exact_argument + 1, u64{1} << 32, [](u64 a) {
+        const u64 odd = a | 1;
+        return 3 * multiply(odd, odd) - multiply(odd, 2) >= (U128(1) << 65) + U128(1);
+    });
+}
+
 // A place to look at closely, and where the sums for its window start.
 struct Place {
     u64 middle;
@@ -44,9 +56,9 @@ inline std::vector<Place> places() {
     for (int j = 40; crossing(j) + window <= edge; ++j) {
         m.push_back({crossing(j), "the sum passes a power of two"});
     }
-    m.push_back({last_whole_argument + 1, "terms in quarters from here"});
+    m.push_back({last_whole_argument + 1, "the blocks hold the extended terms from here"});
     m.push_back({last_exact_argument + 1, "3a^2 rounds from here"});
-    m.push_back({next_form(last_whole_argument + 1), "odd terms round to even quarters from here"});
+    m.push_back({first_odd_to_even_quarters(), "odd terms round to an even number of quarters from here"});
     m.push_back({two_to_32, "a * a rounds from here"});
     m.push_back({next_form(two_to_32), "the x87 unit's terms change scale here"});
     return m;

@@ -1,0 +1,41 @@
+// The runs' lanes: an exact run's lanes, stepped by their recurrence, hold
+// each term's sums with the step's constants, for every stride a vector
+// kernel takes; the terms themselves from the tests' own integer emulation.
+
+#include "blocks/run.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "support/integer_term.h"
+
+namespace {
+
+TEST(ExactRun, LanesFollowTerms) {
+    for (const u64 start : {u64{1}, u64{123'456'789}, last_whole_argument - 4000}) {
+        for (const int k : {0, 1, 13, 41, k_whole_limit}) {
+            const std::optional<StepConstants> c = form_constants(k, form_at(start));
+            ASSERT_TRUE(c.has_value()) << k;
+            const ExactRun run(start, 4001, *c);
+            for (const u64 S : {u64{2}, u64{4}, u64{8}}) {
+                for (u64 lane0 = 0; lane0 < S; ++lane0) {
+                    Lane p = run.lane(lane0, S);
+                    for (u64 a = start + lane0; a < start + run.n; a += S) {
+                        const IntegerTerm t = integer_term(a);
+                        ASSERT_EQ(t.f, 0);
+                        ASSERT_EQ(p.upper, t.m + c->round_up) << "a = " << a << ", S = " << S << ", k = " << k;
+                        ASSERT_EQ(p.lower, t.m + c->round_down) << "a = " << a << ", S = " << S << ", k = " << k;
+                        p.upper += p.difference;
+                        p.lower += p.difference;
+                        p.difference += run.second_difference(S);
+                    }
+                }
+            }
+            // The largest upper value is the last term's.
+            EXPECT_EQ(run.largest_upper(), integer_term(start + run.n - 1).m + c->round_up);
+        }
+    }
+}
+
+}  // namespace
