@@ -58,9 +58,14 @@ using u64 = std::uint64_t;
 // SUMA_CHECKS (the test command's clang build, with the x87 unit's steps)
 // and debug builds check it and abort with its text where it fails; release
 // builds assume it.
+//
+// SUMA_CHECKING is 1 in those builds, for a check that needs more than one
+// expression (a state recomputed from scratch and compared).
 #if defined(SUMA_SANITIZE) || defined(SUMA_CHECKS) || !defined(NDEBUG)
+#define SUMA_CHECKING 1
 [[noreturn]] void suma_check_failed(const char* condition, const char* file, int line);
 #define SUMA_CHECK(condition) ((condition) ? static_cast<void>(0) : suma_check_failed(#condition, __FILE__, __LINE__))
 #else
+#define SUMA_CHECKING 0
 #define SUMA_CHECK(condition) static_cast<void>(0)
 #endif

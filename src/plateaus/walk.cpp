@@ -4,12 +4,36 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <type_traits>
 
 #include "ground/search.h"
 #include "step_model/terms.h"
 
 namespace {
+
+// x as a double, roughly: for the guesses alone. A u64 here is below 2^63,
+// where the signed conversion (one instruction) is exact to a rounding.
+double approximately(u64 x) {
+    return static_cast<double>(static_cast<std::int64_t>(x));
+}
+template <class N>
+double approximately(const N& x) {
+    return approximate(x);
+}
+
+// Where a term x (in units 2^-2F) stands against the thresholds P: its gain
+// rounded up, floor((x + h + q) / 2^K), and L = (x + h + q) mod 2^K. False
+// where the gain reaches 2^53: that term alone takes the sum out of its
+// binade.
+template <class N>
+bool locate(const N& x, const Thresholds<N>& P, u64& gain, N& L) {
+    const N g = P.gain(x);
+    if (!(g < N(two_to_53))) {
+        return false;
+    }
+    gain = low_word(g);
+    L = P.above_level(x);
+    return true;
+}
 
 // How many of w steps that each add g keep m (below 2^53) below 2^53. A
 // product, not a quotient, on the way that every plateau takes.
@@ -20,270 +44,6 @@ u64 steps_that_fit(u64 m, u64 g, u64 w) {
     }
     return remaining / g;  // g > 0 here: the sum leaves its binade
 }
-
-// Where a term x (in units 2^-2F) stands against the thresholds P: its gain
-// rounded up, floor((x + h + q) / 2^K), and L = (x + h + q) mod 2^K. False
-// where the gain reaches 2^53: that term alone takes the sum out of its
-// binade.
-template <class N>
-bool locate(N x, const Thresholds<N>& P, u64& gain, N& L) {
-    const N g = P.gain(x);
-    if (!(g < N(two_to_53))) {
-        return false;
-    }
-    gain = low_word(g);
-    L = P.above_level(x);
-    return true;
-}
-
-// T's growth over d terms, W(d) = growth_over(dT, d, F) (step_model/polynomial.h), held two
-// ways, with c = 6 * 2^2F, dT's own growth a term.
-//
-// In 64 bits (Growth64), where 2^K and every dT of the walk lie below 2^62:
-// a level's values, and the growth over a plateau (at most Z < 2^62 plus a
-// few dT), fit. There dT >= 2A with A = 3 * 2^2F (B >= 2^F), so 2F <= 59,
-// and wherever d dT < 2^63, (d - 1) A is too: each part is one
-// multiplication, and W(d) is checked to stay below 2^63.
-struct Growth64 {
-    using R = u64;
-    u64 A;
-
-    explicit Growth64(int F) : A(u64{3} << (2 * F)) { SUMA_CHECK(2 * F <= 59); }
-    // W(d) into result; false where it reaches 2^63.
-    bool growth(u64 d, u64 dT, u64& result) const {
-        const U128 p = multiply(d, dT);
-        if (p.high() != 0 || p.low() >> 63 != 0) {
-            return false;
-        }
-        const U128 q = multiply(d, (d - 1) * A);
-        result = p.low() + q.low();
-        return q.high() == 0 && q.low() >> 63 == 0 && result >> 63 == 0;
-    }
-    // W(d) unchecked, for d within a few terms past the root of W(d) = Z
-    // with Z < 2^62, as guess_end's guesses are (to a term, or 2^-40 of it):
-    // there W grows by less than 2^62 a term, so W(d) stays below 2^63.
-    [[gnu::always_inline]] u64 growth_near(u64 d, u64 dT) const { return d * dT + d * ((d - 1) * A); }
-    u64 c() const { return 2 * A; }
-    static double approximate(u64 x) { return static_cast<double>(static_cast<std::int64_t>(x)); }
-};
-
-// In N bits (U128, U192), which hold T itself, and so W, for every argument
-// walked.
-template <class N>
-struct GrowthN {
-    using R = N;
-    int F;
-
-    explicit GrowthN(int F_) : F(F_) {}
-    bool growth(u64 d, const N& dT, N& result) const {
-        result = growth_over(dT, d, F);
-        return true;
-    }
-    N growth_near(u64 d, const N& dT) const { return growth_over(dT, d, F); }
-    N c() const { return N(6) << (2 * F); }
-    static double approximate(const N& x) { return ::approximate(x); }
-};
-
-// The walk in terms of where T stands, not of T: its gain rounded up g and
-// L = (T + h + q) mod 2^K (step_model/binade.h), with T's growth to the next argument,
-// dT = (6B + 2^F) 2^F. Moving on by d terms adds W(d) to L, carrying into g,
-// and c d to dT. So a level's values are all the walk holds; T itself is
-// taken apart once, at the start. Where L stands against the levels is
-// step_model/binade.h's classifier, with the margin eps of the terms of the gain g.
-template <class Gr>
-class Walk {
-public:
-    using R = typename Gr::R;
-
-    Walk(u64 a, const Thresholds<R>& P, u64 g, R L, R dT, const Fraction& u)
-        : P_(P), growth_(u.F), scale_(std::ldexp(1.0, -2 * u.F)), a_(a), g_(g), L_(L), dT_(dT) {
-        set_margin();
-    }
-
-    u64 a() const { return a_; }
-    u64 g() const { return g_; }
-    Standing standing() const { return regions_.standing(L_); }
-
-    // The first term past a bound, from here: d, and W(d).
-    struct RegionEnd {
-        u64 d;
-        R w;
-    };
-
-    // How many terms from here, at most count (>= 1), stay in the region p
-    // (not uncertain): T grows by at most Z = room over them. The first d
-    // with W(d) > Z, or count (then w is not set). The guess (guess_end), then W
-    // exactly there and at its neighbour by one growth; or else a search out
-    // from the guess.
-    [[gnu::always_inline]] RegionEnd region_end(Standing p, u64 count) const {
-        const R Z = regions_.room(L_, p);
-        if (count == 1 || Z < dT_) {
-            return {1, dT_};
-        }
-        const double b = Gr::approximate(dT_) * scale_ - 3;
-        const u64 d0 = guess_end(Z, b, 1 / b, count);
-        const R W0 = growth_.growth_near(d0, dT_);
-        if (first_past(Z, d0, W0)) {
-            return {d0, W0};
-        }
-        if (!(Z < W0)) {
-            const R W1 = W0 + (dT_ + growth_.c() * d0);  // W(d0 + 1)
-            if (d0 + 1 == count || first_past(Z, d0 + 1, W1)) {
-                return {d0 + 1, W1};
-            }
-        }
-        const u64 d = first_true_from(1, count, d0, [&](u64 i) {
-            R Wi;
-            return i >= count || !growth_.growth(i, dT_, Wi) || Z < Wi;
-        });
-        R Wd{};
-        if (d < count) {
-            growth_.growth(d, dT_, Wd);
-        }
-        return {d, Wd};
-    }
-
-    // On past the terms up to end: T grown by end.w, no further than
-    // the end of the next level's region. False where the gain reaches 2^53.
-    [[gnu::always_inline]] bool advance(const RegionEnd& end) { return move_by(end.d, 0, L_ + end.w); }
-
-    // On by the one term here.
-    bool advance_one() { return advance({1, dT_}); }
-
-    // Level after level at once (the 64-bit walk only), from a region
-    // without ties. Every region's end is g 2^K plus its bound, less h + q,
-    // so, from here, the j-th level's regions end where T has grown by
-    //   Z = j 2^K + no_tie_to - L0   (without ties, gain g0 + j)
-    //   Z = j 2^K + tie_to - L0 (ties, gain g0 + j)
-    // over the first d terms with W(d) > Z. Those ends do not depend on one
-    // another: each is guessed from Z alone (from the growth here) and
-    // checked exactly with its neighbour, and the next term after each is
-    // checked to lie in a region that is not uncertain. The margin is that of
-    // the gain here, which holds while the gain keeps its width in bits
-    // (set_margin). Where a check fails, a term lies within the margin of a
-    // level, or the gain's width would change, the walk stands at that term
-    // and goes on plateau by plateau. Each region goes to target as a plateau.
-    // Returns the terms taken; end where target took fewer than a region
-    // (the sum leaves its binade there).
-    template <class Target>
-    requires std::is_same_v<R, u64> u64 level_batch(Target& target, u64 count, u64& plateau_count, bool& end) {
-        const u64 unit = P_.unit, L0 = L_;
-        const u64 wider_gain = gain_bits_ >= 63 ? ~u64{0} : u64{1} << gain_bits_;  // the first gain of more bits
-        const double r = 1 / (Gr::approximate(dT_) * scale_ - 3), r_scale = r * scale_, three_r = 3 * r;
-        const double series_limit = inverse_growth_series_limit(r);
-        u64 before = 0;    // terms taken, from here
-        u64 level = 0;     // levels passed
-        bool tie = false;  // the region's kind
-        u64 L = L0;        // where the term at before stands, from level g0 + level
-        while (g_ + level < wider_gain) {
-            const u64 Z = level * unit + (tie ? regions_.tie_to : regions_.no_tie_to) - L0;
-            // The guess by the series (as guess_end's); far from here, where
-            // the growth here gives it only through a root, the walk goes on
-            // plateau by plateau, from a new start.
-            const double w = Gr::approximate(Z) * r_scale;
-            if (Z >> 62 != 0 || !(w <= series_limit)) {
-                break;
-            }
-            const u64 d = static_cast<u64>(static_cast<std::int64_t>(inverse_growth_series(w, three_r))) + 1;
-            if (d <= before || d + 1 >= count) {
-                break;
-            }
-            const u64 Wd = growth_.growth_near(d, dT_);
-            if (!first_past(Z, d, Wd)) {
-                break;
-            }
-            ++plateau_count;
-            const u64 taken = target.plateau(g_ + level, tie, d - before);
-            if (taken < d - before) {
-                end = true;
-                return before + taken;
-            }
-            before = d;
-            // The next term, from level g0 + level: past the region's end.
-            L = L0 + Wd - level * unit;
-            if (L >= unit) {
-                L -= unit;
-                ++level;
-                if (L >= unit) {
-                    break;  // past a whole level: not this way
-                }
-            }
-            const Standing p = regions_.standing(L);
-            if (p == Standing::uncertain) {
-                break;  // within a margin: the extended term decides
-            }
-            tie = p == Standing::tie;
-        }
-        if (before == 0) {
-            return 0;
-        }
-        // The walk stands at the term after the last region taken.
-        end = !move_by(before, level, L);
-        return before;
-    }
-
-private:
-    // Whether d is the first term past Z, given Wd = W(d): W(d) > Z >= W(d - 1).
-    [[gnu::always_inline]] bool first_past(const R& Z, u64 d, const R& Wd) const {
-        return Z < Wd && !(Z < Wd - (dT_ + growth_.c() * (d - 1)));
-    }
-
-    // The walk on by d terms, past `levels` levels, to where L stands at
-    // the next term, counted from the level it reached (any number of levels
-    // further, carried into g). False where the gain reaches 2^53.
-    [[gnu::always_inline]] bool move_by(u64 d, u64 levels, R L) {
-        dT_ = dT_ + growth_.c() * d;
-        a_ += d;
-        g_ += levels;
-        // L past the level: one level, as a rule.
-        if (!(L < P_.unit)) {
-            if (L < P_.unit + P_.unit) {
-                L = L - P_.unit;
-                ++g_;
-            } else {
-                const R further = L >> P_.K;
-                if (!(further < R(two_to_53 - g_))) {
-                    return false;
-                }
-                g_ += low_word(further);
-                L = low_bits(L, P_.K);
-            }
-        }
-        L_ = L;
-        if (static_cast<int>(std::bit_width(g_)) != gain_bits_) {
-            set_margin();
-        }
-        return g_ < two_to_53;
-    }
-
-    // The guess at the first d with W(d) > Z: past the root of W(d) = Z,
-    // which is 3d^2 + b d = Z 2^-2F with b = dT 2^-2F - 3 (r = 1/b), as
-    // step_model/polynomial.h's inverse_growth finds it; from 1 to count - 1.
-    [[gnu::always_inline]] u64 guess_end(const R& Z, double b, double r, u64 count) const {
-        double d = inverse_growth(b, r, Gr::approximate(Z) * scale_);
-        d = d < 1 ? 1 : d > 0x1p62 ? 0x1p62 : d;
-        return std::min(static_cast<u64>(static_cast<std::int64_t>(d)) + 1, count - 1);
-    }
-
-    // The margin and the classifier's regions for the terms of the gain g:
-    // all lie below the next level, (g + 1) 2^K - h - q, which has K +
-    // bit_width(g) bits (fewer for g = 0): eps_below of that, for every
-    // gain of g's width.
-    void set_margin() {
-        gain_bits_ = static_cast<int>(std::bit_width(g_));
-        regions_ = P_.regions(eps_below<R>(P_.K + gain_bits_));
-    }
-
-    Thresholds<R> P_;
-    Gr growth_;
-    double scale_;  // 2^-2F
-    u64 a_;
-    u64 g_;
-    R L_;
-    R dT_;
-    int gain_bits_ = 0;
-    Regions<R> regions_{};
-};
 
 }  // namespace
 
@@ -311,90 +71,489 @@ u64 ToMap::plateau(u64 gain, bool tie, u64 d) {
 
 namespace {
 
-// The walk from walk's argument, at most n terms, into target; P the thresholds
-// in N bits, for the extended terms. Returns the terms taken.
-template <class N, class Gr, class Target>
-u64 go(Target& target, Walk<Gr>& walk, const Thresholds<N>& P, u64 n, const Fraction& u, u64& plateau_count) {
-    const u64 start = n;
-    while (n > 0) {
-        const Standing p = walk.standing();
-        if constexpr (std::is_same_v<Gr, Growth64>) {
-            if (p == Standing::no_tie) {
-                // Level after level at once, while the regions and the terms
-                // after them allow (it counts its own plateaus).
-                bool end = false;
-                const u64 level_batch = walk.level_batch(target, n, plateau_count, end);
-                n -= level_batch;
-                if (end) {
-                    break;
-                }
-                if (level_batch > 0) {
-                    continue;
+// ---- 1. The guess, in doubles ----------------------------------------------------
+//
+// The first d with W(d) > Z lies just past the root of W(d) = Z, that is of
+// 3d^2 + b d = Z 2^-2F with b = dT0 2^-2F - 3 (at least 10: a >= 2).
+// step_model/polynomial.h's inverse_growth solves it: by its series where that
+// serves (up to series_limit: a multiplication and two fused steps), else by
+// the root itself. A guess only proposes; the check below accepts it or
+// searches.
+class Guess {
+public:
+    Guess(double dT0, int F)
+        : scale_(std::ldexp(1.0, -2 * F)),
+          b_(dT0 * scale_ - 3),
+          r_scale_(scale_ / b_),
+          three_r_(3 / b_),
+          series_limit_(inverse_growth_series_limit(1 / b_)) {}
+
+    // The series' argument for Z, w = Z 2^-2F / b, and whether it serves there.
+    double w(double Z) const { return Z * r_scale_; }
+    bool serves(double w) const { return w <= series_limit_; }
+    // The first d with W(d) > Z from the series at w: the root rounded down,
+    // plus 1 (w is at least 0 and serves, so the root lies below 2^40).
+    u64 by_series(double w) const {
+        return static_cast<u64>(static_cast<std::int64_t>(inverse_growth_series(w, three_r_))) + 1;
+    }
+    // The same from the root itself, for any Z (at least 0), roughly.
+    double by_root(double Z) const { return inverse_growth(b_, 1 / b_, Z * scale_) + 1; }
+
+private:
+    double scale_;    // 2^-2F
+    double b_;        // dT0 2^-2F - 3
+    double r_scale_;  // 2^-2F / b
+    double three_r_;  // 3 / b
+    double series_limit_;
+};
+
+// A guess as a d in [lo, hi].
+u64 clamped(double guess, u64 lo, u64 hi) {
+    if (!(guess > static_cast<double>(lo))) {  // NaN too
+        return lo;
+    }
+    if (guess >= static_cast<double>(hi)) {
+        return hi;
+    }
+    return std::clamp(static_cast<u64>(guess), lo, hi);
+}
+
+// ---- 2. The exact check, in integers ---------------------------------------------
+//
+// W(d) = d dT0 + 3d(d - 1) 2^2F exactly, in R bits, for every d up to d_max,
+// below which no value wraps: the bound is found, and checked, where W is
+// computed.
+template <class R>
+class Growth {
+public:
+    // In N bits, which hold T itself at every argument up to the one past
+    // the walk's last (the caller's bound on B and K): W(d) < T(a0 + d)
+    // for every d up to count.
+    Growth(const R& dT0, int F, u64 count, double) : dT0_(dT0), c_(R(6) << (2 * F)), F_(F), d_max_(count) {}
+
+    u64 d_max() const { return d_max_; }
+    R W(u64 d) const { return growth_over(dT0_, d, F_); }
+    // W(d + 1) - W(d): T's growth from the d-th argument after a0 to the next.
+    R per_term(u64 d) const { return dT0_ + c_ * d; }
+
+private:
+    R dT0_;
+    R c_;  // 6 * 2^2F: T's second difference
+    int F_;
+    u64 d_max_;
+};
+
+// In 64 bits: d_max is the last d up to count with W(d) < 2^62, found once for
+// each origin with 128-bit products from a guess. Below it both parts of W(d),
+// d dT0 and d (d - 1) A with A = 3 * 2^2F, lie below 2^62, so that each is a
+// 64-bit multiplication and their sum does not wrap; and every Z the walk
+// forms, below W(d) + 2^K, lies below 2^63, as a signed conversion to double
+// takes it. The caller keeps every growth of a term below 2^62 (so W(1) = dT0
+// does: d_max >= 1), which also bounds 2^2F (dT0 >= 13 * 2^2F for a >= 2).
+template <>
+class Growth<u64> {
+public:
+    Growth(u64 dT0, int F, u64 count, double guess) : dT0_(dT0), A_(u64{3} << (2 * F)) {
+        SUMA_CHECK(2 * F <= 58 && dT0 < (u64{1} << 62) && count >= 1);
+        d_max_ = first_true_from(1, count + 1, clamped(guess, 1, count), [&](u64 d) { return !below_2_62(d); }) - 1;
+        SUMA_CHECK(d_max_ >= 1);
+    }
+
+    u64 d_max() const { return d_max_; }
+    u64 W(u64 d) const {
+        SUMA_CHECK(d <= d_max_);
+        return d * dT0_ + d * ((d - 1) * A_);
+    }
+    // W(d + 1) - W(d), itself a growth of a term: below 2^62.
+    u64 per_term(u64 d) const { return dT0_ + 2 * A_ * d; }
+
+private:
+    bool below_2_62(u64 d) const {
+        const U128 p = multiply(d, dT0_), dd = multiply(d, d - 1);
+        if (p.high() != 0 || dd.high() != 0) {
+            return false;
+        }
+        const U128 q = multiply(dd.low(), A_);
+        return q.high() == 0 && ((p.low() | q.low()) >> 62) == 0 && ((p.low() + q.low()) >> 62) == 0;
+    }
+
+    u64 dT0_;
+    u64 A_;
+    u64 d_max_ = 0;
+};
+
+// ---- 3. The step: the walk's state -----------------------------------------------
+//
+// The walk stands at a term d terms past an origin a0, `level` levels above
+// the origin's gain g0, where T has grown by W = W(d) and
+// L = (T + h + q) mod 2^K. So, at the term a0 + d,
+//   T + h + q = (g0 + level) 2^K + L   and   L0 + W = level 2^K + L.
+// The position changes at every region; the origin (Origin, below) only where
+// W would pass d_max, where the guesses' series no longer serves, and where
+// the gain's width in bits changes, and with it the margin.
+template <class R>
+struct Position {
+    u64 d = 0;
+    u64 level = 0;
+    R W{};
+    R L{};
+};
+
+// A region's end, seen from a position: the terms of the region from there
+// (at most the count asked for), the first term past it, D terms from the
+// origin, and W(D). Or: the region holds every term asked for (then D and W
+// are not to step to); or the origin must move to the position first.
+template <class R>
+struct RegionEnd {
+    enum Kind { past, rest, move_origin } kind = past;
+    u64 terms = 0;
+    u64 D = 0;
+    R W{};
+};
+
+// What a step did: reached a term in the origin's width of gains, or one of
+// a gain of more bits (the origin moves there), or one whose gain reaches
+// 2^53 (the walk ends before it).
+enum class Stepped { same_width, wider_gain, gain_too_large };
+
+// The origin a0, its gain g0, its L0 and dT0, the margin of its gain's width
+// in bits and the regions that margin gives: every term of a gain g lies
+// below the next level, (g + 1) 2^K - h - q, which has K + bit_width(g) bits,
+// so eps_below that serves for every gain of g's width.
+template <class R>
+class Origin {
+public:
+    // From the term a, n terms in all, where T stands at gain g and L, and
+    // grows by dT to the next argument.
+    Origin(const Thresholds<R>& P, u64 a, u64 n, u64 g, const R& L, const R& dT, int F)
+        : P_(P), F_(F), count_(n), a0_(a), g0_(g), L0_(L), dT0_(dT) {
+        set();
+    }
+
+    // The position at the origin itself.
+    Position<R> start() const { return {0, 0, R(0), L0_}; }
+
+    u64 argument(const Position<R>& x) const { return a0_ + x.d; }
+    u64 gain(const Position<R>& x) const { return g0_ + x.level; }
+    Standing standing(const Position<R>& x) const { return regions_.standing(x.L); }
+    // T's growth from the position's argument to the next.
+    R growth_to_next(const Position<R>& x) const { return growth_.per_term(x.d); }
+
+    // The end of the region of the kind p (not uncertain) that the term at x
+    // lies in, at most count terms of it (count at most the terms left).
+    [[gnu::always_inline]] RegionEnd<R> region_end(const Position<R>& x, Standing p, u64 count) const {
+        SUMA_CHECK(x.d + count == count_);
+        // W(d) <= Z at x, as its term lies in the region; the first d past the
+        // region is the first with W(d) > Z. No value wraps: x has
+        // level 2^K <= L0 + W(d) and L0 + W(d) - level 2^K <= bound, so Z lies
+        // in [W(d), W(d) + 2^K).
+        const R Z = P_.unit * x.level + bound(p) - L0_;
+        // The series' guess, taken where it checks exactly against W(D) and
+        // the W(D - 1) before it.
+        const double w = guess_.w(approximately(Z));
+        if (guess_.serves(w)) {
+            const u64 D = guess_.by_series(w);
+            if (D > x.d && D <= last_) {
+                const R W_D = growth_.W(D);
+                if (first_past(Z, D, W_D)) {
+                    return {RegionEnd<R>::past, D - x.d, D, W_D};
                 }
             }
         }
-        ++plateau_count;
-        u64 d = 1;
+        return region_end_slowly(x, Z, count);
+    }
+
+    // Region after region from x into target, for as long as each region's
+    // end is the series' guess itself, as the exact check finds (the way
+    // nearly every region goes), at most count terms; the terms taken. x
+    // follows. Ends where target takes fewer steps than a region holds
+    // (full is then set), at a term too near a level, and at any region the
+    // general way (region_end) must take; a step past more than a level, or
+    // to a gain of more bits, goes by step_to, which says so in stepped. The
+    // same steps as region_end and step_to, with the origin's values held in
+    // registers for the whole loop.
+    template <class Target, class Check>
+    [[gnu::always_inline]] u64 quick_regions(Target& target, Position<R>& x, u64 count, bool& full, Stepped& stepped,
+                                             const Check& check) const {
+        const R unit = P_.unit, L0 = L0_;
+        const R tie_from = regions_.tie_from, tie_to = regions_.tie_to;
+        const R no_tie_from = regions_.no_tie_from, no_tie_to = regions_.no_tie_to;
+        const u64 last = last_, wider_level = wider_level_, g0 = g0_;
+        const Guess guess = guess_;
+        u64 d = x.d, level = x.level;
+        R L = x.L, W = x.W;
         u64 taken = 0;
-        if (p != Standing::uncertain) {
-            // The plateau: every argument whose T stays within room of here.
-            const bool tie = p == Standing::tie;
-            const auto end = walk.region_end(p, n);
-            d = end.d;
-            taken = target.plateau(walk.g(), tie, d);
-            if (taken == d && d < n) {
-                if (!walk.advance(end)) {
-                    return start - (n - taken);
-                }
+        while (taken < count) {
+            bool tie;
+            if (L >= no_tie_from && L <= no_tie_to) {
+                tie = false;
+            } else if (L >= tie_from && L <= tie_to) {
+                tie = true;
+            } else {
+                break;  // within the margin of a level
             }
-        } else {
-            // Within eps of a level: the extended term itself decides.
-            N t, Lt;
-            u64 gain_t = 0;
-            if (!term_in_units(walk.a(), u, t) || !locate(t, P, gain_t, Lt)) {
+            const R Z = unit * level + (tie ? tie_to : no_tie_to) - L0;
+            const double w = guess.w(approximately(Z));
+            if (!guess.serves(w)) {
                 break;
             }
-            taken = target.plateau(gain_t, P.standing(Lt, N(0)) == Standing::tie, 1);
-            if (taken == 1 && n > 1 && !walk.advance_one()) {
-                return start - (n - taken);
+            const u64 D = guess.by_series(w);
+            if (!(D > d && D <= last)) {
+                break;
+            }
+            const R W_D = growth_.W(D);
+            if (!first_past(Z, D, W_D)) {
+                break;
+            }
+            const u64 got = target.plateau(g0 + level, tie, D - d);
+            taken += got;
+            if (got < D - d) {
+                full = true;
+                break;
+            }
+            if (taken == count) {
+                break;  // the walk's last region: no need to step on
+            }
+            // On to the term past the region: within the level, or one level
+            // up in the same width of gains; else by step_to.
+            R next_L = L0 + W_D - unit * level;
+            if (!(next_L < unit)) {
+                next_L = next_L - unit;
+                if (!(next_L < unit) || level + 1 >= wider_level) {
+                    x = {d, level, W, L};
+                    stepped = step_to(x, D, W_D);
+                    check(x);
+                    return taken;
+                }
+                ++level;
+            }
+            d = D;
+            W = W_D;
+            L = next_L;
+            check(Position<R>{d, level, W, L});
+        }
+        x = {d, level, W, L};
+        return taken;
+    }
+
+    // x stepped on to the term D past the origin, where T has grown by W: L
+    // past as many levels as it passes.
+    [[gnu::always_inline]] Stepped step_to(Position<R>& x, u64 D, const R& W) const {
+        SUMA_CHECK(D > x.d && D <= growth_.d_max());
+        x.d = D;
+        x.W = W;
+        R L = L0_ + W - P_.unit * x.level;
+        if (!(L < P_.unit)) {
+            // One level up, as a rule; more where a term grows by more.
+            L = L - P_.unit;
+            ++x.level;
+            if (!(L < P_.unit)) {
+                const R levels = L >> P_.K;
+                if (!(levels < R(two_to_53))) {
+                    return Stepped::gain_too_large;
+                }
+                x.level += low_word(levels);
+                L = low_bits(L, P_.K);
             }
         }
-        n -= taken;
-        if (taken < d) {
+        x.L = L;
+        if (x.level >= wider_level_) {
+            return gain(x) >= two_to_53 ? Stepped::gain_too_large : Stepped::wider_gain;
+        }
+        return Stepped::same_width;
+    }
+
+    // x stepped on by the one term there.
+    [[gnu::always_inline]] Stepped step_one(Position<R>& x) const {
+        return step_to(x, x.d + 1, x.W + growth_.per_term(x.d));
+    }
+    // Whether x can step on by one term from this origin.
+    bool can_step_one(const Position<R>& x) const { return x.d < growth_.d_max(); }
+
+    // The origin moved up to x; x as seen from there.
+    [[gnu::noinline]] Position<R> move_to(const Position<R>& x) {
+        a0_ += x.d;
+        g0_ += x.level;
+        L0_ = x.L;
+        dT0_ = growth_.per_term(x.d);
+        count_ -= x.d;
+        set();
+        return start();
+    }
+
+private:
+    // The region's upper bound on L.
+    const R& bound(Standing p) const { return p == Standing::tie ? regions_.tie_to : regions_.no_tie_to; }
+
+    // Whether D is the first d with W(d) > Z, given W_D = W(D): W(D) > Z >= W(D - 1).
+    bool first_past(const R& Z, u64 D, const R& W_D) const {
+        return Z < W_D && !(Z < W_D - growth_.per_term(D - 1));
+    }
+
+    // The region's end where the series' guess missed: past last; or where
+    // the series no longer serves, so that the origin moves here (or, at the
+    // origin, the root serves); or at a neighbour of the guess; or else found
+    // by a search out from it.
+    [[gnu::noinline]] RegionEnd<R> region_end_slowly(const Position<R>& x, const R& Z, u64 count) const {
+        if (x.d == growth_.d_max()) {
+            return {RegionEnd<R>::move_origin};  // W cannot reach past d_max from here
+        }
+        const u64 last = last_;
+        const R W_last = growth_.W(last);
+        if (!(Z < W_last)) {
+            if (last == x.d + count) {
+                return {RegionEnd<R>::rest, count, last, W_last};
+            }
+            // Up to d_max, whose term is still in the region: the walk steps
+            // there and goes on from a new origin.
+            return {RegionEnd<R>::past, last - x.d, last, W_last};
+        }
+        const double z = approximately(Z), w = guess_.w(z);
+        if (!guess_.serves(w) && x.d > 0) {
+            return {RegionEnd<R>::move_origin};
+        }
+        const u64 D0 = guess_.serves(w) ? std::clamp(guess_.by_series(w), x.d + 1, last)
+                                        : clamped(guess_.by_root(z), x.d + 1, last);
+        const R W0 = growth_.W(D0);
+        if (first_past(Z, D0, W0)) {
+            return {RegionEnd<R>::past, D0 - x.d, D0, W0};
+        }
+        if (!(Z < W0) && D0 < last && first_past(Z, D0 + 1, W0 + growth_.per_term(D0))) {
+            return {RegionEnd<R>::past, D0 + 1 - x.d, D0 + 1, W0 + growth_.per_term(D0)};
+        }
+        if (Z < W0 && D0 - 1 > x.d && first_past(Z, D0 - 1, W0 - growth_.per_term(D0 - 1))) {
+            return {RegionEnd<R>::past, D0 - 1 - x.d, D0 - 1, W0 - growth_.per_term(D0 - 1)};
+        }
+        const u64 D = first_true_from(x.d + 1, last, D0, [&](u64 i) { return Z < growth_.W(i); });
+        return {RegionEnd<R>::past, D - x.d, D, growth_.W(D)};
+    }
+
+    void set() {
+        const int gain_bits = static_cast<int>(std::bit_width(g0_));
+        wider_level_ = (u64{1} << gain_bits) - g0_;
+        regions_ = P_.regions(eps_below<R>(P_.K + gain_bits));
+        guess_ = Guess(approximately(dT0_), F_);
+        growth_ = Growth<R>(dT0_, F_, count_, guess_.by_root(0x1p62));
+        last_ = std::min(growth_.d_max(), count_);
+    }
+
+    Thresholds<R> P_;
+    int F_;
+    u64 count_;  // terms from the origin to the walk's end
+    u64 a0_;
+    u64 g0_;
+    R L0_;
+    R dT0_;
+    u64 wider_level_ = 0;  // levels up to the first gain of more bits than g0's
+    u64 last_ = 0;         // the last d a region's end is sought at: d_max, or the walk's end
+    Regions<R> regions_{};
+    Guess guess_{13, 0};
+    Growth<R> growth_{R(13), 0, 1, 1};
+};
+
+#if SUMA_CHECKING
+// The walk's state against T at its argument, recomputed from scratch.
+template <class R, class N>
+void check_state(const Origin<R>& o, const Position<R>& x, const Thresholds<N>& P, const Polynomial& polynomial) {
+    const u64 a = o.argument(x);
+    const N T = polynomial.T<N>(a);
+    SUMA_CHECK(P.gain(T) == N(o.gain(x)));
+    SUMA_CHECK(P.above_level(T) == N(x.L));
+    SUMA_CHECK(growth_per_term<N>(polynomial.B(a), polynomial.fraction().F) == N(o.growth_to_next(x)));
+}
+#endif
+
+// The walk of n terms from the origin o into target; P the thresholds in N
+// bits, for the extended terms. Returns the terms taken.
+template <class R, class N, class Target>
+u64 go(Target& to, Origin<R>& o, const Thresholds<N>& P, u64 n, const Polynomial& polynomial) {
+    // The target as a value of this loop's own, which no other store can
+    // reach: the origin's fields then stay in registers from one region to
+    // the next.
+    Target target = to;
+    // In the builds that check, the state against T at the end of every region.
+    const auto check = [&]([[maybe_unused]] const Position<R>& at) {
+#if SUMA_CHECKING
+        check_state(o, at, P, polynomial);
+#endif
+    };
+    Position<R> x = o.start();
+    u64 taken = 0;
+    while (taken < n) {
+        bool full = false;
+        Stepped stepped = Stepped::same_width;
+        taken += o.quick_regions(target, x, n - taken, full, stepped, check);
+        if (full || taken == n) {
             break;
         }
+        if (stepped == Stepped::same_width) {
+            // The general way, for one term or one region.
+            const Standing p = o.standing(x);
+            if (p == Standing::uncertain) {
+                // Within the margin of a level: the extended term itself decides.
+                N t, Lt;
+                u64 gain_t = 0;
+                if (!term_in_units(o.argument(x), polynomial.fraction(), t) || !locate(t, P, gain_t, Lt) ||
+                    target.plateau(gain_t, P.standing(Lt, N(0)) == Standing::tie, 1) == 0) {
+                    break;
+                }
+                if (++taken == n) {
+                    break;
+                }
+                if (!o.can_step_one(x)) {
+                    x = o.move_to(x);
+                }
+                stepped = o.step_one(x);
+            } else {
+                const RegionEnd<R> end = o.region_end(x, p, n - taken);
+                if (end.kind == RegionEnd<R>::move_origin) {
+                    x = o.move_to(x);
+                    continue;
+                }
+                const u64 got = target.plateau(o.gain(x), p == Standing::tie, end.terms);
+                taken += got;
+                if (got < end.terms || end.kind == RegionEnd<R>::rest) {
+                    break;
+                }
+                stepped = o.step_to(x, end.D, end.W);
+            }
+            check(x);
+        }
+        if (stepped == Stepped::gain_too_large) {
+            break;
+        }
+        if (stepped == Stepped::wider_gain) {
+            x = o.move_to(x);  // a new margin, for the gains of the new width
+        }
     }
-    return start - n;
+    to = target;
+    return taken;
 }
 
 }  // namespace
 
 template <class N, class Target>
-u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial, const Fraction& u,
-                u64& plateau_count) {
-    SUMA_CHECK(a >= 2 && P.K >= K_q);
-    if (n == 0) {
-        return 0;
-    }
+u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial) {
+    SUMA_CHECK(a >= 2 && n >= 1 && P.K >= K_q);
     u64 g = 0;
     N L;
     if (!locate(polynomial.T<N>(a), P, g, L)) {
         return 0;
     }
-    const N dT = growth_per_term<N>(polynomial.B(a), u.F);
-    // In 64 bits where 2^K and every growth of a term up to the last one fit
-    // 62: then a level's values and the growth over one fit 64.
-    if (P.K <= 62 && growth_per_term<N>(polynomial.B(a + n - 1), u.F) < N(u64{1} << 62)) {
-        Walk<Growth64> walk(a, Thresholds<u64>(P.K), g, low_word(L), low_word(dT), u);
-        return go(target, walk, P, n, u, plateau_count);
+    const int F = polynomial.fraction().F;
+    const N dT = growth_per_term<N>(polynomial.B(a), F);
+    // In 64 bits where 2^K and T's growth to the next argument fit 62 bits,
+    // at the last term too (the growth only grows): a level's values, and W
+    // up to 2^63, fit.
+    if (P.K <= 62 && growth_per_term<N>(polynomial.B(a + n - 1), F) < N(u64{1} << 62)) {
+        Origin<u64> origin(Thresholds<u64>(P.K), a, n, g, low_word(L), low_word(dT), F);
+        return go(target, origin, P, n, polynomial);
     }
-    Walk<GrowthN<N>> walk(a, P, g, L, dT, u);
-    return go(target, walk, P, n, u, plateau_count);
+    Origin<N> origin(P, a, n, g, L, dT, F);
+    return go(target, origin, P, n, polynomial);
 }
 
-template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&, const Fraction&,
-                                      u64&);
-template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&, const Fraction&,
-                                      u64&);
-template u64 walk_binade<U192, ToSum>(ToSum&, const Thresholds<U192>&, u64, u64, const Polynomial&, const Fraction&,
-                                      u64&);
+template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&);
+template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&);
+template u64 walk_binade<U192, ToSum>(ToSum&, const Thresholds<U192>&, u64, u64, const Polynomial&);
+template u64 walk_binade<U192, ToMap>(ToMap&, const Thresholds<U192>&, u64, u64, const Polynomial&);

@@ -5,11 +5,23 @@
 #include "step_model/binade.h"
 #include "step_model/polynomial.h"
 
-// The walk of the plateaus (plateaus/plateaus.h) within one binade of the sum: from a
-// term, where it stands against the levels (step_model/binade.h's classifier, with the
-// margin eps of step_model/polynomial.h); how far the plateau it lies on reaches, from
-// the exact polynomial; the plateau applied at once; and so on to the next.
-// Terms within eps of a level take the extended term itself (extended/steps.h).
+// The walk of the plateaus (plateaus/plateaus.h) through the terms of one
+// binade of the sum. At each term, where T stands against the levels
+// (step_model/binade.h's classifier, with the margin eps of
+// step_model/polynomial.h) says how every term near it steps: all tie at one
+// gain, none does, or too near a level to tell. From a term that is not too
+// near, every term up to the end of its region steps alike: a plateau,
+// applied to the target at once. A term too near to tell takes its extended
+// term (extended/steps.h), which decides it exactly.
+//
+// The walk holds where T stands, not T: its gain g (a tie counted up) and
+// L = (T + h + q) mod 2^K, both as T's growth W from an origin moves them,
+// W(d) = T(a0 + d) - T(a0) = d dT0 + 3d(d - 1) 2^2F, an exact quadratic in d
+// (dT0 the growth from a0 to the next argument). Each region ends where W
+// passes a bound known from the origin alone: the end is guessed in doubles,
+// checked exactly in integers, and the state steps there. The integers are 64
+// bits wherever the binade's unit 2^K and every growth of a term fit 62, else
+// the N bits that hold T itself (U128 or U192).
 
 // Where the plateaus go: to m itself, which must stay below 2^53.
 class ToSum {
@@ -35,20 +47,18 @@ public:
     u64 plateau(u64 gain, bool tie, u64 d);
 };
 
-// Plateau after plateau from a, for at most n terms of the arguments
-// a + ph * 2^-F (polynomial at them, u their fraction), in the binade of the
-// thresholds P (in units 2^-2F, K >= K_q), into target; a >= 2, for the bound
-// on |t - T| of step_model/polynomial.h. Stops where target takes
-// fewer steps than a plateau has (the sum leaves its binade), and where a
-// term is more than N or the binade can take; returns the terms taken.
-// Counts the plateaus in plateau_count.
+// The terms at a .. a + n - 1 of polynomial's arguments (a >= 2, for the
+// bound on |t - T| of step_model/polynomial.h) added to target, each step
+// bit for bit as the extended steps take it, in the binade whose thresholds
+// P lie in units 2^-2F (K >= K_q, where q is a whole unit). N holds the exact
+// terms: U128 while B = a * 2^F + ph stays below 2^62 and K <= 124, U192 for
+// every B below 2^64 and K <= 130 (plateaus/plateaus.cpp). Stops where target
+// takes fewer steps than a plateau holds (the sum leaves its binade) and
+// before a term whose gain reaches 2^53; returns the terms taken.
 template <class N, class Target>
-u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial, const Fraction& u,
-                u64& plateau_count);
+u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial);
 
-extern template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&,
-                                             const Fraction&, u64&);
-extern template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&,
-                                             const Fraction&, u64&);
-extern template u64 walk_binade<U192, ToSum>(ToSum&, const Thresholds<U192>&, u64, u64, const Polynomial&,
-                                             const Fraction&, u64&);
+extern template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&);
+extern template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&);
+extern template u64 walk_binade<U192, ToSum>(ToSum&, const Thresholds<U192>&, u64, u64, const Polynomial&);
+extern template u64 walk_binade<U192, ToMap>(ToMap&, const Thresholds<U192>&, u64, u64, const Polynomial&);

@@ -5,6 +5,7 @@
 
 #include "blocks/blocks.h"
 #include "plateaus/plateaus.h"
+#include "step_model/binade.h"
 #include "step_model/polynomial.h"
 
 namespace {
@@ -30,49 +31,60 @@ u64 product(u64 a, u64 b) {
 
 }  // namespace
 
+namespace {
+
+// The binades of the exact partial sum over the terms from .. to - 1 after a
+// (the terms from a on added to s): visit(first, end, k) for each stretch of
+// terms that comes with the sum in the binade k, in order, while it returns
+// true. Sums below 2^53 are judged as one binade, k = 0: their last place is 1
+// at most, where the plateaus never pay.
+template <class Visit>
+void for_each_binade(double s, u64 a, u64 from, u64 to, const Fraction& u, Visit visit) {
+    if (!std::isfinite(s)) {
+        return;
+    }
+    const double x0 = Polynomial(u).x(a);
+    for (int k = s >= 0x1p53 ? binade_of(s) : 0; from < to; ++k) {
+        const u64 end = reaches(s, x0, from, to, std::ldexp(1.0, 53 + k));
+        if (end > from && !visit(from, end, k)) {
+            return;
+        }
+        from = std::max(from, end);
+    }
+}
+
+}  // namespace
+
 u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const Fraction& u) {
     if (!std::isfinite(s)) {
         return 0;
     }
+    // Binades are judged whole, wherever the series ends: the terms a + d for
+    // every d up to ~0 - a exist, n or not.
     const double x0 = Polynomial(u).x(a);
-    // The terms a + d for every d up to this exist, n or not: binades are
-    // judged whole, wherever the series ends.
-    const u64 last = ~u64{0} - a;
-    // The binade k holds the sums below 2^(53 + k) (k = 0 for every sum below
-    // 2^53, whose last place is at most 1: there the plateaus never pay).
-    int k = s >= 0x1p53 ? std::ilogb(s) - 52 : 0;
-    for (u64 from = 0; from < n; ++k) {
-        const double boundary = std::ldexp(1.0, 53 + k);
-        // The terms from .. to - 1 come with the sum in binade k.
-        const u64 to = reaches(s, x0, from, last, boundary);
-        const double growth = approx_mean_growth(x0 + static_cast<double>(from), static_cast<double>(to - from));
-        if (std::ldexp(1.0, k) >= terms_per_level_here * growth) {
-            return from;
+    u64 start = n;
+    for_each_binade(s, a, 0, ~u64{0} - a, u, [&](u64 first, u64 end, int k) {
+        if (first >= n) {
+            return false;
         }
-        from = std::max(from, to);
-    }
-    return n;
+        const double growth = approx_mean_growth(x0 + static_cast<double>(first), static_cast<double>(end - first));
+        if (std::ldexp(1.0, k) >= terms_per_level_here * growth) {
+            start = first;
+            return false;
+        }
+        return true;
+    });
+    return start;
 }
 
-double estimated_plateaus(double s, u64 a0, u64 from, u64 n, const Fraction& u) {
-    // T grows by about 6x per term: the levels of [x0, x1) number about
-    // (T(x1) - T(x0)) / 2^k, with 2^k from the sum at x0, over pieces short
-    // enough that 2^k and 6x change little within one. The ties of a level
-    // span 2^(k-11) of T's growth, so 2^(k-11) / 6x terms.
-    const Polynomial w(u);
-    double total_done = 0;
-    for (u64 i = from; i < n;) {
-        const u64 length = std::max<u64>(1, std::min(n - i, (a0 + i) / 64));
-        const double S = s + approx_sum(w.x(a0), static_cast<double>(i));
-        const double x0 = w.x(a0 + i);
-        if (S > 0 && std::isfinite(S)) {
-            const double unit = std::ldexp(1.0, std::ilogb(S) - 52);
-            const double levels = approx_growth(x0, static_cast<double>(length)) / unit;
-            total_done += levels * (1 + std::min(1.0, unit / 2048 / (6 * x0)));
-        }
-        i += length;
-    }
-    return total_done;
+double estimated_levels(double s, u64 a, u64 from, u64 n, const Fraction& u) {
+    const double x0 = Polynomial(u).x(a);
+    double levels = 0;
+    for_each_binade(s, a, from, n, u, [&](u64 first, u64 end, int k) {
+        levels += approx_levels(x0 + static_cast<double>(first), static_cast<double>(end - first), k);
+        return true;
+    });
+    return levels;
 }
 
 Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kernels) {
@@ -117,8 +129,8 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
         const u64 before = before_plateaus(s, a, n, steps_per_level, u);
         plain_steps(before > done ? before - done : 0);
         const u64 count = std::min(n - done, through_argument(last_p));
-        const double plateau_estimate = std::min(1e15, estimated_plateaus(s, a, done, done + count, u));
-        take(Way::plateaus, count, plateau_weight, product(plateau_weight, static_cast<u64>(plateau_estimate) + 1));
+        const double levels = std::min(1e15, estimated_levels(s, a, done, done + count, u));
+        take(Way::plateaus, count, plateau_weight, product(plateau_weight, static_cast<u64>(levels) + 1));
     }
     plain_steps(n - done);
     return t;

@@ -29,7 +29,7 @@ struct Stretch {
     Way way = Way::plain_steps;
     u64 a = 0;       // its first argument (plus the fraction)
     u64 n = 0;       // its terms, at least 1
-    u64 weight = 1;  // progress units of one term, or, for the plateaus, of one plateau
+    u64 weight = 1;  // progress units of one term, or, for the plateaus, of one level
     u64 budget = 0;  // progress units of the whole stretch
 };
 
@@ -49,7 +49,7 @@ struct Route {
 //   3. plain steps, up to where the plateaus pay against those;
 //   4. the plateaus, up to their own limit (last_plateau_argument);
 //   5. plain steps for the rest.
-// A term of the blocks weighs 1 in the progress; a plain step and a plateau
+// A term of the blocks weighs 1 in the progress; a plain step and a level
 // as much as they cost in terms of the blocks (kernels.h).
 Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kernels);
 
@@ -65,11 +65,11 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
 // depend on where the series ends.
 u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const Fraction& u = {});
 
-// Roughly how many plateaus the walk takes over the terms at a0 + from .. a0 +
-// n - 1, the terms from a0 on added to the partial sum s: one for each level
-// of the sum's binades that they pass, and one more for its ties where those
-// span a term or more. Judged from the exact sums, for progress alone.
-double estimated_plateaus(double s, u64 a0, u64 from, u64 n, const Fraction& u = {});
+// About how many levels of the sum's binades the terms at a0 + from .. a0 +
+// n - 1 pass, the terms from a0 on added to the partial sum s: the plateaus'
+// work, which their progress counts, judged binade by binade from the exact
+// sums as before_plateaus judges them (step_model/polynomial.h's estimates).
+double estimated_levels(double s, u64 a0, u64 from, u64 n, const Fraction& u = {});
 
 // For tests: with true, the blocks take every term they can, past where the
 // plateaus would pay, so that tests reach them through sum_from (series/sum_from.h) far

@@ -16,8 +16,12 @@ Binade split_sum(double s, bool whole_terms) {
     if (s < std::numeric_limits<double>::min()) {
         return {};  // subnormal: fewer than 53 bits
     }
-    const int k = std::ilogb(s) - 52;
+    const int k = binade_of(s);
     return {true, k, static_cast<u64>(std::ldexp(s, -k))};
+}
+
+int binade_of(double s) {
+    return std::ilogb(s) - 52;
 }
 
 double join_sum(u64 m, int k) {

@@ -182,6 +182,10 @@ struct Binade {
     u64 m = 0;
 };
 
+// The k of the binade of a positive normal sum s: its last place as a double,
+// 2^k = 2^(floor(log2 s) - 52). The one place k comes from s.
+int binade_of(double s);
+
 // s as m * 2^k; not ok for a sum that is negative, not finite, or (with whole
 // terms) below 2^53 and not whole. Without whole terms 0 is not ok either,
 // nor is a subnormal sum (m would be below 2^52).

@@ -99,6 +99,9 @@ public:
     // The argument a, roughly.
     double x(u64 a) const { return static_cast<double>(a) + phi_; }
 
+    // The arguments' fraction.
+    const Fraction& fraction() const { return u_; }
+
 private:
     Fraction u_;
     double phi_;  // ph * 2^-F, roughly
@@ -121,6 +124,13 @@ inline double approx_mean_growth(double x, double d) {
 // T(x + d) - T(x) = 6xd + 3d^2 - 2d: T's growth over d terms.
 inline double approx_growth(double x, double d) {
     return approx_mean_growth(x, d) * d;
+}
+
+// The levels of the binade whose last place is 2^k that T passes over the d
+// terms from x: its growth in units of 2^k. Where the plateaus pay, and how
+// much work they have, comes from this alone.
+inline double approx_levels(double x, double d, int k) {
+    return approx_growth(x, d) / std::ldexp(1.0, k);
 }
 
 // The sum of the m terms at x, x + 1, ..., x + m - 1, written as
@@ -161,5 +171,6 @@ inline double inverse_growth(double x, double D) {
 
 // Where a partial sum reaches a bound: the first d in [from, to) at which s
 // plus the d terms at x .. x + d - 1, plus d * per_term, reaches g; to
-// where none does.
+// where none does. The one estimate of where the sum passes a binade's edge,
+// for the blocks' plan, the route and the plateaus.
 u64 reaches(double s, double x, u64 from, u64 to, double g, double per_term = 0);
