@@ -152,6 +152,9 @@ u64 within_binade(Binade& b, u64 a, u64 n, const Polynomial& polynomial, LevelPr
     if constexpr (std::is_same_v<N, U128>) {
         done = on_all_cores(b, a, n, polynomial, progress);
     }
+    if (done == n) {
+        return done;
+    }
     ToSum target(b.m);
     const u64 walked =
         walk_binade(target, Thresholds<N>(K_of_binade(b.k, polynomial.fraction().F)), a + done, n - done, polynomial);
