@@ -43,6 +43,10 @@ PolynomialRun::PolynomialRun(u64 a, u64 count, int k, const Form& form)
     if (!possible(a, count)) {
         return;
     }
+    // One form for every term of the run: the blocks cut where the scale
+    // changes (step_model/terms.h's next_form), and the constants and the
+    // redo of a piece take that scale.
+    SUMA_CHECK(form_at(a + std::min(count, longest_run) - 1, form.u).f == form.f);
     B0_ = Polynomial(form.u).B(a);
     if (!set_thresholds()) {
         return;

@@ -72,6 +72,8 @@ private:
     U128 rho_upper_;
 };
 
-// The least terms a run from a covers where the lanes can carry it at all:
-// shorter ones are left to other means.
+// The least terms a run covers: its start (a few 128-bit products, T and its
+// thresholds) costs about what a few hundred of its terms cost in the
+// kernels, so shorter stretches, at a block's edge or where the lanes could
+// not carry a longer one, take the extended terms instead. Time only.
 inline constexpr u64 shortest_run = 256;

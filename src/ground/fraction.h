@@ -5,7 +5,8 @@
 // The fraction that every argument of one series shares. A count x with a
 // fraction gives the arguments x, x - 1, ..., all exact in extended, so all
 // of them are a + ph * 2^-F for whole a, with the same ph < 2^F (F = 0 and
-// ph = 0: whole arguments). F <= 64: x has at most 64 significant bits.
+// ph = 0: whole arguments). F <= 63: x has at most 64 significant bits, and
+// one of them lies above the point (x >= 1).
 struct Fraction {
     u64 ph = 0;
     int F = 0;
@@ -14,6 +15,7 @@ struct Fraction {
 // The last argument a whose a * 2^F + ph lies below 2^b (b <= 64); 0 where
 // none does (arguments are at least 1).
 inline u64 last_below(const Fraction& u, int b) {
+    SUMA_CHECK(u.F >= 0 && u.F <= 63 && b >= 1 && b <= 64);
     if (u.F >= b) {
         return 0;
     }

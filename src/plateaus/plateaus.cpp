@@ -95,6 +95,7 @@ public:
     void add(double levels) {
         done_ += levels;
         if (progress_) {
+            // (A double far past any budget is cut to 2^62 before it becomes a u64.)
             progress_(std::min(static_cast<u64>(std::min(done_, 0x1p62)), budget_), budget_);
         }
     }

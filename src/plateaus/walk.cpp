@@ -433,7 +433,7 @@ private:
         wider_level_ = (u64{1} << gain_bits) - g0_;
         regions_ = P_.regions(eps_below<R>(P_.K + gain_bits));
         guess_ = Guess(approximately(dT0_), F_);
-        growth_ = Growth<R>(dT0_, F_, count_, guess_.by_root(0x1p62));
+        growth_ = Growth<R>(dT0_, F_, count_, guess_.by_root(0x1p62));  // where W nears the 64-bit bound
         last_ = std::min(growth_.d_max(), count_);
     }
 

@@ -4,7 +4,7 @@
 #include "ground/platform.h"
 #include "ground/progress.h"
 
-// The partial sum after the terms at a, a + 1, ..., a + n - 1 (each plus the
+// The partial sum after the terms at a >= 1, a + 1, ..., a + n - 1 (each plus the
 // fraction u, none by default) have been added one by one to the partial sum
 // s, each step rounded as the series rounds it: bit for bit what
 // plain_loop(s, a + u, n) gives. The route (series/route.h) says which terms go to the

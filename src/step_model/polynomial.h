@@ -22,9 +22,11 @@
 //
 // The x87 unit's term. Let b be an argument (b >= 2) and t its term as the x87
 // unit rounds it, 2^f its last place (2^63 <= t / 2^f < 2^64).
-//   1. x = b * b rounds to 64 bits: off by at most half its last place. As
-//      3x >= 2x + 2b (b >= 2), x is at most t / 2: the error is at most 2^f / 4,
-//      and three times that after the factor 3.
+//   1. x = b * b rounds to 64 bits: off by at most half its last place. The
+//      exact square is at most half of T = 3b^2 - 2b (b^2 >= 2b for b >= 2),
+//      and T lies within a few last places of t, below 2^(f + 64): so the
+//      square lies below 2^(f + 63), its last place is at most 2^(f - 1), and
+//      the error at most 2^f / 4; three times that after the factor 3.
 //   2. y = x * 3 rounds: y is below 2t, the error at most 2^f.
 //   3. y - 2b rounds: at most 2^f / 2.
 // So |t - T| <= (3/4 + 1 + 1/2) * 2^f = 2.25 * 2^f < eps = 3 * 2^f. Every way
@@ -85,12 +87,14 @@ public:
         return (a << u_.F) + u_.ph;
     }
 
-    // T at a in units 2^-2F, in N bits: U128 for B below 2^62, U192 for any.
+    // T at a in units 2^-2F, in N bits: U128 for B below 2^62 (T below
+    // 3 * 2^124), U192 for any.
     template <class N>
     N T(u64 a) const {
         // The second factor is positive (the argument is at least 1) and
         // below 3 * 2^64; for B below 2^62 it fits 64 bits.
         const u64 b = B(a);
+        SUMA_CHECK(N::bits >= 192 || b < (u64{1} << 62));
         const U128 factor = multiply(b, 3) - (U128(2) << u_.F);
         const N low_part = N(multiply(b, factor.low()));
         return factor.high() == 0 ? low_part : low_part + (N(multiply(b, factor.high())) << 64);
@@ -141,28 +145,36 @@ inline double approx_sum(double x, double m) {
 }
 
 // The d >= 0 with T(x + d) - T(x) = D (D >= 0): the root of 3d^2 + b d = D,
-// b = 6x - 2, given b and r = 1/b, to within a 32nd of a term or 2^-40 of
-// itself, whichever is looser. The series w (1 - e + 2e^2), w = D r,
-// e = 3 w r, where its error, about 5 e^3 w, is that small; else the root
-// itself, in the form without cancellation (2D / (b + sqrt(b^2 + 12D))).
+// b = 6x - 2, given b and r = 1/b, to within series_terms of a term or
+// series_share of itself, whichever is looser. The series w (1 - e + 2e^2),
+// w = D r, e = 3 w r, where its error, about 5 e^3 w, is that small; else the
+// root itself, in the form without cancellation (2D / (b + sqrt(b^2 + 12D))).
 // The walk's guesses at the plateaus' ends, and every estimate of where T
 // reaches a value, come from here; the walk's cheap guesses take the series
 // alone, where inverse_growth_series_limit says it serves.
+//
+// The two bounds on the series' error: a 32nd of a term keeps a guess, the
+// root rounded down plus 1, right or one off where the root lies that close
+// to a whole number (the walk checks it and its neighbours); 2^-40 of itself
+// keeps the doubles' own roundings (2^-53 a step) far below it.
+inline constexpr double series_terms = 0x1p-5;
+inline constexpr double series_share = 0x1p-40;
 inline double inverse_growth_series(double w, double three_r) {
     const double e = three_r * w;
     return w * (1 - e + 2 * e * e);
 }
 // The same bound solved for w, for a caller that takes many guesses for one
-// b: the series serves for every w = D r up to this (5 (3rw)^3 w < 2^-5, or
-// 5 (3rw)^3 < 2^-40; a hair inside, for the roundings of the solving).
+// b: the series serves for every w = D r up to this (5 (3rw)^3 w below
+// series_terms, or 5 (3rw)^3 below series_share; a hundredth inside, for the
+// roundings of the solving).
 inline double inverse_growth_series_limit(double r) {
     const double r3 = 27 * r * r * r;
-    return 0.99 * std::max(std::pow(0x1p-5 / (5 * r3), 0.25), std::cbrt(0x1p-40 / (5 * r3)));
+    return 0.99 * std::max(std::pow(series_terms / (5 * r3), 0.25), std::cbrt(series_share / (5 * r3)));
 }
 inline double inverse_growth(double b, double r, double D) {
-    const double w = D * r, e = 3 * r * w, lane_error = 5 * e * e * e;
-    return lane_error * w < 0x1p-5 || lane_error < 0x1p-40 ? inverse_growth_series(w, 3 * r)
-                                                           : 2 * D / (b + std::sqrt(b * b + 12 * D));
+    const double w = D * r, e = 3 * r * w, series_error = 5 * e * e * e;
+    return series_error * w < series_terms || series_error < series_share ? inverse_growth_series(w, 3 * r)
+                                                                          : 2 * D / (b + std::sqrt(b * b + 12 * D));
 }
 inline double inverse_growth(double x, double D) {
     const double b = 6 * x - 2;

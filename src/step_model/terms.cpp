@@ -20,12 +20,15 @@ Form form_at(u64 a, const Fraction& u) {
 }
 
 u64 next_form(u64 a, const Fraction& u) {
+    // The search below rests on the terms' scale never falling, argued only
+    // below the blocks' limit.
+    const u64 last = last_below(u, 62);
+    SUMA_CHECK(a >= 1 && a <= last);
     if (u.F == 0 && a <= last_whole_argument) {
         return last_whole_argument + 1;
     }
     // The terms grow with a, so the next scale starts where they pass 2^(64 + f).
     const int f = term_scale(a, u);
-    const u64 last = u.F == 0 ? ~u64{0} : (~u64{0} >> u.F);
     if (term_scale(last, u) == f) {
         return 0;
     }

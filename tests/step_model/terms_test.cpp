@@ -36,7 +36,8 @@ std::vector<u64> edges() {
     for (int e = 2; e < 64; ++e) {
         b.push_back(u64{1} << e);  // a itself a power of two
     }
-    // Where a's term passes a power of two: its scale changes.
+    // Where a's term passes a power of two: its scale changes (up to the
+    // blocks' limit, 2^62, as far as next_form looks).
     for (u64 a = two_to_32; a != 0 && b.size() < 200; a = next_form(a)) {
         b.push_back(a);
     }
@@ -163,14 +164,14 @@ TEST(Terms, FormChangesWhereNextFormSays) {
         a.push_back(x);
     }
     for (u64 x : a) {
-        const u64 sum_from = next_form(x);
-        if (sum_from == 0) {
-            EXPECT_TRUE(equal(form_at(x), form_at(~u64{0}))) << x;
+        const u64 next = next_form(x);
+        if (next == 0) {
+            EXPECT_TRUE(equal(form_at(x), form_at((u64{1} << 62) - 1))) << x;
             continue;
         }
-        ASSERT_GT(sum_from, x);
-        EXPECT_TRUE(equal(form_at(x), form_at(sum_from - 1))) << x;
-        EXPECT_FALSE(equal(form_at(x), form_at(sum_from))) << x;
+        ASSERT_GT(next, x);
+        EXPECT_TRUE(equal(form_at(x), form_at(next - 1))) << x;
+        EXPECT_FALSE(equal(form_at(x), form_at(next))) << x;
     }
 }
 

@@ -24,6 +24,11 @@ bool has_instructions() {
 
 }  // namespace
 
-const Kernels avx2_kernels = {"avx2", 38, 25, has_instructions, avx2::map_run, avx2::map_buffer};
+const Kernels avx2_kernels = {.name = "avx2",
+                              .speedup = 38,
+                              .terms_per_level = 25,
+                              .available = has_instructions,
+                              .map_run = avx2::map_run,
+                              .map_buffer = avx2::map_buffer};
 
 #endif

@@ -24,6 +24,11 @@ bool has_instructions() {
 
 }  // namespace
 
-const Kernels avx512_kernels = {"avx512", 58, 36, has_instructions, avx512::map_run, avx512::map_buffer};
+const Kernels avx512_kernels = {.name = "avx512",
+                                .speedup = 58,
+                                .terms_per_level = 36,
+                                .available = has_instructions,
+                                .map_run = avx512::map_run,
+                                .map_buffer = avx512::map_buffer};
 
 #endif

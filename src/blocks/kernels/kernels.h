@@ -14,12 +14,15 @@
 // one place, choice.h; the kernels only say whether this processor has what
 // they need.
 
+// What the route weighs (series/route.h) comes with each set: the benchmark's
+// BM_blocks_term and BM_plateaus_level on a 2-core x86-64 machine with
+// AVX-512 whose x87 unit takes 6 ns a plain step, on 2026-12-16, all cores
+// each. Time only: a wrong weight costs time, never a bit.
 struct Kernels {
     const char* name;
-    // What the route weighs (series/route.h), as the benchmark measured it on one
-    // machine, all cores each. Terms of the blocks in the time of one plain
-    // extended step (the x87 unit's, on one core): a plain step's weight in
-    // the progress reports, nothing more.
+    // Terms of the blocks in the time of one plain extended step (the x87
+    // unit's, on one core): a plain step's weight in the progress reports,
+    // nothing more.
     double speedup;
     // Terms of the blocks in the time the plateaus take for one level of the
     // sum's binades: both are integer work, so this holds across machines
@@ -32,7 +35,7 @@ struct Kernels {
     // contract (run.h): called through map_with below, which checks it.
     // Adds the steps of the run z to the map w.
     void (*map_run)(Map& w, const Run& z);
-    // Adds the steps of the n terms given by v (the form extended: r = 0).
+    // Adds the steps of the n terms given by v (the form extended).
     void (*map_buffer)(Map& w, const u64* v, u64 n, const StepConstants& c);
 };
 

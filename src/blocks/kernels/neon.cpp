@@ -24,6 +24,13 @@ bool always() {
 
 // Not timed on Arm hardware, which this project's machines are not: taken
 // to go as SSE2's two lanes do on x86-64.
-const Kernels neon_kernels = {"neon", 21, 14, always, neon::map_run, neon::map_buffer};
+// Not measured on Arm hardware: assumed to be SSE2's, two lanes of 64 bits
+// alike, until it is.
+const Kernels neon_kernels = {.name = "neon",
+                              .speedup = 21,
+                              .terms_per_level = 14,
+                              .available = always,
+                              .map_run = neon::map_run,
+                              .map_buffer = neon::map_buffer};
 
 #endif

@@ -15,4 +15,9 @@ void map_run(Map& w, const Run& z) {
 
 }  // namespace
 
-const Kernels scalar_kernels = {"scalar", 4.8, 3.3, always, map_run, buffer_scalar};
+const Kernels scalar_kernels = {.name = "scalar",
+                                .speedup = 4.8,
+                                .terms_per_level = 3.3,
+                                .available = always,
+                                .map_run = map_run,
+                                .map_buffer = buffer_scalar};

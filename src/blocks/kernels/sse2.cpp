@@ -24,6 +24,11 @@ bool has_instructions() {
 
 }  // namespace
 
-const Kernels sse2_kernels = {"sse2", 21, 14, has_instructions, sse2::map_run, sse2::map_buffer};
+const Kernels sse2_kernels = {.name = "sse2",
+                              .speedup = 21,
+                              .terms_per_level = 14,
+                              .available = has_instructions,
+                              .map_run = sse2::map_run,
+                              .map_buffer = sse2::map_buffer};
 
 #endif
