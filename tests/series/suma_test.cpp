@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -134,7 +136,9 @@ void* table_on_this_stack(void* results) {
 }
 
 TEST(SumPiece, NestsNoDeeperThanStackHolds) {
-    for (const std::size_t stack_bytes : {std::size_t{64} << 10, std::size_t{256} << 10}) {
+    // 64 KiB, or the least the system takes (128 KiB on 64-bit Arm).
+    const std::size_t smallest = std::max<std::size_t>(std::size_t{64} << 10, PTHREAD_STACK_MIN);
+    for (const std::size_t stack_bytes : {smallest, std::size_t{256} << 10}) {
         pthread_attr_t attributes;
         ASSERT_EQ(pthread_attr_init(&attributes), 0);
         ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack_bytes), 0);
