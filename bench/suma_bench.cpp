@@ -81,8 +81,8 @@ void BM_suma_with_progress(benchmark::State& state, long double x) {
 }
 
 // One report alone. A series reports once a block of 2^16 terms, once 2^20
-// plain steps, and among the plateaus once a binade, a part of one or a plain
-// step: some thousands of times in all. So this bounds what progress can
+// plain steps, and among the plateaus once a binade or a part of one: some
+// thousands of times in all. So this bounds what progress can
 // cost well below what the pairs above can resolve.
 void BM_one_report(benchmark::State& state) {
     ProgressReceiver o;
@@ -223,40 +223,22 @@ void BM_sum_from(benchmark::State& state, u64 a) {
 
 // The walk of the plateaus alone, on one core (no binade mapped on all
 // cores), from 3e9, where the route hands the terms to it, over 2^35 terms:
-// its cost per level of the sum's binades that the terms pass (counted from
-// the exact sums, in doubles), and per plateau (as the walk counts them).
+// its cost per level of the sum's binades that the terms pass, as the route
+// estimates them (series/route.h's estimated_levels).
 double levels(double s, u64 a, u64 n) {
-    double total_done = 0;
-    for (u64 i = 0; i < n;) {
-        const u64 length = std::min<u64>(n - i, (a + i) / 64);
-        const double S = s + approx_sum(static_cast<double>(a), static_cast<double>(i));
-        total_done += approx_growth(static_cast<double>(a + i), static_cast<double>(length)) /
-                      std::ldexp(1.0, std::ilogb(S) - 52);
-        i += length;
-    }
-    return total_done;
+    return estimated_levels(s, a, 0, n);
 }
 
 void BM_walk(benchmark::State& state) {
     const u64 a = 3'000'000'000, n = u64{1} << 35;
     const double s = sum_before(a);
     force_cores(1);
-    u64 plateau_total = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(sum_by_plateaus(
-            s, a, n, {},
-            [&](u64 z, u64 w) {
-                if (z < w) {
-                    plateau_total = z;
-                }
-            },
-            u64{1} << 62));
+        benchmark::DoNotOptimize(sum_by_plateaus(s, a, n, {}));
     }
     force_cores(0);
     using benchmark::Counter;
     state.counters["s_per_level"] = Counter(levels(s, a, n), Counter::kIsIterationInvariantRate | Counter::kInvert);
-    state.counters["s_per_plateau"] =
-        Counter(static_cast<double>(plateau_total), Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
 // The two integer ways side by side where the route chooses between them:
@@ -389,8 +371,7 @@ public:
             }
         }
         if (const auto m = counters_.find("walk level"); m != counters_.end()) {
-            std::printf("the walk alone: %.2f ns a level, %.2f ns a plateau (one core, from 3e9 over 2^35 terms)\n",
-                        m->second * 1e9, counters_["walk plateau"] * 1e9);
+            std::printf("the walk alone: %.2f ns a level (one core, from 3e9 over 2^35 terms)\n", m->second * 1e9);
         }
         // What the route weighs: block terms in the time of one level.
         if (const auto p = counters_.find("plateaus_level level"); p != counters_.end()) {

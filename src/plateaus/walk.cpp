@@ -49,7 +49,7 @@ u64 steps_that_fit(u64 m, u64 g, u64 w) {
 
 u64 ToSum::plateau(u64 gain, bool tie, u64 d) {
     const u64 m = after_first(m_, gain, tie);
-    if (m >= two_to_53) {
+    if (!in_binade(m)) {
         return 0;
     }
     const u64 g = further_gain(gain, tie);
@@ -386,9 +386,7 @@ private:
     const R& bound(Standing p) const { return p == Standing::tie ? regions_.tie_to : regions_.no_tie_to; }
 
     // Whether D is the first d with W(d) > Z, given W_D = W(D): W(D) > Z >= W(D - 1).
-    bool first_past(const R& Z, u64 D, const R& W_D) const {
-        return Z < W_D && !(Z < W_D - growth_.per_term(D - 1));
-    }
+    bool first_past(const R& Z, u64 D, const R& W_D) const { return Z < W_D && !(Z < W_D - growth_.per_term(D - 1)); }
 
     // The region's end where the series' guess missed: past last; or where
     // the series no longer serves, so that the origin moves here (or, at the

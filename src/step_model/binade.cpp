@@ -51,7 +51,7 @@ bool apply_map(const Map& w, double& s, const Binade& b) {
         return false;
     }
     const u64 m = w.tie ? ((b.m + w.P) & ~u64{1}) + w.R : b.m + w.P;
-    if (m >= two_to_53) {
+    if (!in_binade(m)) {
         return false;
     }
     s = join_sum(m, b.k);

@@ -57,6 +57,12 @@
 
 inline constexpr u64 two_to_53 = u64{1} << 53;
 
+// Whether m * 2^k is still a sum of the binade: m below 2^53. The one test of
+// it, where a map is applied, a map grows and a plateau steps.
+constexpr bool in_binade(u64 m) {
+    return m < two_to_53;
+}
+
 // The binade whose last place is 2^k, in units 2^-2F (the polynomial runs'
 // and the plateaus' units): its last place is 2^K units, K = k + 2F.
 constexpr int K_of_binade(int k, int F) {
@@ -260,7 +266,7 @@ inline void add_plateau(Map& w, u64 g, bool tie, u64 d) {
 // A valid result is below 2^53, so a map past that is no use; noting it early
 // also keeps the sums far from overflowing.
 inline void check_range(Map& w) {
-    if (w.P >= two_to_53 || w.R >= two_to_53) {
+    if (!in_binade(w.P) || !in_binade(w.R)) {
         w.ready = false;
     }
 }
