@@ -136,6 +136,6 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
     return t;
 }
 
-void force_blocks(bool tak) {
-    blocks_forced = tak;
+void force_blocks(bool on) {
+    blocks_forced = on;
 }

@@ -74,4 +74,4 @@ double estimated_levels(double s, u64 a0, u64 from, u64 n, const Fraction& u = {
 // For tests: with true, the blocks take every term they can, past where the
 // plateaus would pay, so that tests reach them through sum_from (series/sum_from.h) far
 // up. Not to be called while a series is being summed.
-void force_blocks(bool tak);
+void force_blocks(bool on);
