@@ -103,9 +103,9 @@ void BM_suma(benchmark::State& state, long double x) {
 // own choice would take them; false (the benchmark skipped) where it lacks
 // the instructions.
 bool force_kernels_named(benchmark::State& state, const char* name) {
-    for (const Kernels* j : processor_kernels()) {
-        if (std::string(j->name) == name) {
-            force_kernels(j);
+    for (const Kernels* set : processor_kernels()) {
+        if (std::string(set->name) == name) {
+            force_kernels(set);
             return true;
         }
     }
@@ -339,22 +339,23 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred) {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
                 continue;
             }
-            const std::string key = name(r.run_name.str());
-            for (const auto& [what, numerator] : r.counters) {
-                if (what.rfind("s_per_", 0) == 0 && (r.run_type != Run::RT_Aggregate || r.aggregate_name == "median")) {
-                    counters_[key + " " + what.substr(6)] = numerator.value;
+            const std::string key = name(run.run_name.str());
+            for (const auto& [what, counter] : run.counters) {
+                if (what.rfind("s_per_", 0) == 0 &&
+                    (run.run_type != Run::RT_Aggregate || run.aggregate_name == "median")) {
+                    counters_[key + " " + what.substr(6)] = counter.value;
                 }
             }
-            if (r.run_type == Run::RT_Aggregate) {
-                if (r.aggregate_name == "median") {
-                    times_[key] = r.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    times_[key] = run.GetAdjustedRealTime();
                 }
             } else {
-                times_.try_emplace(key, r.GetAdjustedRealTime());
+                times_.try_emplace(key, run.GetAdjustedRealTime());
             }
         }
     }
@@ -363,40 +364,40 @@ public:
         // The cost of reporting, bounded from one report's time.
         const auto report = times_.find("one_report");
         for (const auto& [n, series_name] : {std::pair{1e8, "suma/1e8+0.5"}, std::pair{1e9, "suma/1e9"}}) {
-            const auto t = times_.find(series_name);
-            if (report != times_.end() && t != times_.end()) {
+            const auto series_time = times_.find(series_name);
+            if (report != times_.end() && series_time != times_.end()) {
                 // Times are in each benchmark's own unit: the report in ns, the sums in ms.
-                const double share = report->second * 1e-9 * (n / 65536.0) / (t->second * 1e-3);
+                const double share = report->second * 1e-9 * (n / 65536.0) / (series_time->second * 1e-3);
                 std::printf("progress reports cost at most %.4f%% of %s\n", 100 * share, series_name);
             }
         }
-        if (const auto m = counters_.find("walk level"); m != counters_.end()) {
-            std::printf("the walk alone: %.2f ns a level (one core, from 3e9 over 2^35 terms)\n", m->second * 1e9);
+        if (const auto walk = counters_.find("walk level"); walk != counters_.end()) {
+            std::printf("the walk alone: %.2f ns a level (one core, from 3e9 over 2^35 terms)\n", walk->second * 1e9);
         }
         // What the route weighs: block terms in the time of one level.
-        if (const auto p = counters_.find("plateaus_level level"); p != counters_.end()) {
-            for (const auto& [what, seconds_of] : counters_) {
+        if (const auto level = counters_.find("plateaus_level level"); level != counters_.end()) {
+            for (const auto& [what, seconds] : counters_) {
                 if (what.rfind("blocks_term/", 0) == 0) {
                     std::printf(
                         "%-28s = %6.3f ns a term; %6.1f terms in the time of a level of the plateaus "
                         "(%.2f ns; from 1.5e9, all cores)\n",
-                        what.c_str(), seconds_of * 1e9, p->second / seconds_of, p->second * 1e9);
+                        what.c_str(), seconds * 1e9, level->second / seconds, level->second * 1e9);
                 }
             }
         }
-        if (const auto P = times_.find("plain_loop/1e8"); P != times_.end()) {
+        if (const auto plain_loop_time = times_.find("plain_loop/1e8"); plain_loop_time != times_.end()) {
             for (const std::string& n : in_units_of_P) {
-                if (const auto t = times_.find(n); t != times_.end()) {
+                if (const auto series_time = times_.find(n); series_time != times_.end()) {
                     std::printf("%-24s = %6.2f P  (P: the plain loop over 1e8 terms)\n", n.c_str(),
-                                t->second / P->second);
+                                series_time->second / plain_loop_time->second);
                 }
             }
         }
-        for (const Pair& p : pairs) {
-            const auto l = times_.find(p.numerator), m = times_.find(p.denominator);
-            if (l != times_.end() && m != times_.end()) {
-                std::printf("ratio %-28s / %-24s = %7.3f  (%s)\n", p.numerator.c_str(), p.denominator.c_str(),
-                            l->second / m->second, p.describe.c_str());
+        for (const Pair& pair : pairs) {
+            const auto numerator = times_.find(pair.numerator), denominator = times_.find(pair.denominator);
+            if (numerator != times_.end() && denominator != times_.end()) {
+                std::printf("ratio %-28s / %-24s = %7.3f  (%s)\n", pair.numerator.c_str(), pair.denominator.c_str(),
+                            numerator->second / denominator->second, pair.describe.c_str());
             }
         }
     }

@@ -21,35 +21,35 @@ constexpr u64 buffer_terms = piece * pieces_at_once;  // extended terms taken at
 
 // The map of n steps from a, all of the form form, for the binade k.
 Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
-    Map w;
+    Map map;
     const std::optional<StepConstants> c = form_constants(k, form);
     if (!c) {
-        w.ready = false;
-        return w;
+        map.ready = false;
+        return map;
     }
     if (form.shape == Shape::exact) {
-        map_with(kernels, w, ExactRun(a, n, *c));
-        return w;
+        map_with(kernels, map, ExactRun(a, n, *c));
+        return map;
     }
     // Runs of the exact polynomial where it fits, else the extended terms.
     u64 v[buffer_terms];
-    while (n > 0 && w.ready) {
-        const PolynomialRun z(a, n, k, form);
-        u64 count = z.n;
-        if (z.ready()) {
-            map_with(kernels, w, z);
+    while (n > 0 && map.ready) {
+        const PolynomialRun run(a, n, k, form);
+        u64 count = run.n;
+        if (run.ready()) {
+            map_with(kernels, map, run);
         } else {
             count = std::min(n, buffer_terms);
             if (!fill_terms(v, a, count, form.f, form.u)) {
-                w.ready = false;
+                map.ready = false;
             } else {
-                map_with(kernels, w, v, count, *c);
+                map_with(kernels, map, v, count, *c);
             }
         }
         a += count;
         n -= count;
     }
-    return w;
+    return map;
 }
 
 // n steps from a, one piece at a time; a piece in which the sum changes
@@ -57,8 +57,8 @@ Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
 double piece_by_piece(double s, u64 a, u64 n, const Form& form, const Kernels& kernels) {
     while (n > 0) {
         const u64 count = std::min(n, piece);
-        const Binade b = split_sum(s, form.u.F == 0);
-        if (!b.ok || !apply_map(block_map(a, count, b.k, form, kernels), s, b)) {
+        const Binade binade = split_sum(s, form.u.F == 0);
+        if (!binade.ok || !apply_map(block_map(a, count, binade.k, form, kernels), s, binade)) {
             s = plain_loop(s, argument(a, form.u), count, Progress{});
         }
         a += count;
@@ -85,11 +85,11 @@ public:
     std::vector<Block> next() {
         std::vector<Block> blocks;
         while (blocks.size() < window_blocks && i_ < plan_.size()) {
-            const Interval& p = plan_[i_];
-            const u64 count = std::min(block_terms, p.n - done_);
-            blocks.push_back({p.a + done_, count, p.k, p.form, false, Map{}});
+            const Interval& interval = plan_[i_];
+            const u64 count = std::min(block_terms, interval.n - done_);
+            blocks.push_back({interval.a + done_, count, interval.k, interval.form, false, Map{}});
             done_ += count;
-            if (done_ == p.n) {
+            if (done_ == interval.n) {
                 ++i_;
                 done_ = 0;
             }
@@ -109,13 +109,13 @@ void map_window(std::vector<Block>& blocks, const Kernels& kernels, const std::f
     run_parallel(
         blocks.size(),
         [&](std::size_t i) -> u64 {
-            Block& b = blocks[i];
-            if (!b.k) {
+            Block& block = blocks[i];
+            if (!block.k) {
                 return 0;
             }
-            b.map = block_map(b.a, b.count, *b.k, b.form, kernels);
-            b.ready = true;
-            return b.count;
+            block.map = block_map(block.a, block.count, *block.k, block.form, kernels);
+            block.ready = true;
+            return block.count;
         },
         report);
 }
@@ -128,12 +128,13 @@ double apply_window(double s, const std::vector<Block>& blocks, const Kernels& k
                     const std::function<void(u64)>& report) {
     u64 done = 0;
     for (const Block& block : blocks) {
-        const Binade b = split_sum(s, block.form.u.F == 0);
+        const Binade binade = split_sum(s, block.form.u.F == 0);
         bool applied = false;
-        if (b.ok && block.k) {
-            const Map w =
-                block.ready && *block.k == b.k ? block.map : block_map(block.a, block.count, b.k, block.form, kernels);
-            applied = apply_map(w, s, b);
+        if (binade.ok && block.k) {
+            const Map map = block.ready && *block.k == binade.k
+                                ? block.map
+                                : block_map(block.a, block.count, binade.k, block.form, kernels);
+            applied = apply_map(map, s, binade);
         }
         if (!applied) {
             s = piece_by_piece(s, block.a, block.count, block.form, kernels);
@@ -168,8 +169,8 @@ double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& k
         u64 mapped = 0;
         if (on_all_cores) {
             map_window(blocks, kernels, [&](u64 total_done) { report_done(before + total_done); });
-            for (const Block& b : blocks) {
-                mapped += b.ready ? b.count : 0;
+            for (const Block& block : blocks) {
+                mapped += block.ready ? block.count : 0;
             }
         }
         u64 mapped_late = 0;  // terms of the blocks mapped only as they were applied

@@ -23,21 +23,21 @@ std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u)
     const u64 end = a0 + n;
     // First the binades alone.
     std::vector<Interval> binades;
-    auto add = [&](u64 a, u64 b, std::optional<int> k) {
-        if (a < b) {
-            binades.push_back({a, b - a, k, Form{}});
+    auto add = [&](u64 from, u64 to, std::optional<int> k) {
+        if (from < to) {
+            binades.push_back({from, to - from, k, Form{}});
         }
     };
-    const double m = margin(n);
+    const double share = margin(n);
     u64 a = a0;
     for (int k = split_sum(s, u.F == 0).k; a < end; ++k) {
         // The binade k ends where the sum reaches 2^(53 + k).
         const double edge = std::ldexp(1.0, 53 + k);
         // The first term c from which the sum before it, s plus the terms from
-        // a0 to c - 1, reaches g.
-        auto first_reaching = [&](u64 from, double g) { return a0 + reaches(s, x0, from - a0, n, g); };
-        const u64 before = first_reaching(a, edge * (1 - m));
-        const u64 after = first_reaching(before, edge * (1 + m));
+        // a0 to c - 1, reaches bound.
+        auto first_reaching = [&](u64 from, double bound) { return a0 + reaches(s, x0, from - a0, n, bound); };
+        const u64 before = first_reaching(a, edge * (1 - share));
+        const u64 after = first_reaching(before, edge * (1 + share));
         // The terms up to before - 2 leave the sum below the margin; from term
         // before - 1 on it may cross, and from term after on it has crossed.
         const u64 boundary = std::max(a, before == end ? end : before - 1);
@@ -47,12 +47,12 @@ std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u)
     }
     // Then each cut where the form of the terms changes.
     std::vector<Interval> plan;
-    for (const Interval& p : binades) {
-        for (u64 b = p.a; b < p.a + p.n;) {
-            const u64 next_change = next_form(b, u);
-            const u64 to = next_change == 0 ? p.a + p.n : std::min(next_change, p.a + p.n);
-            plan.push_back({b, to - b, p.k, form_at(b, u)});
-            b = to;
+    for (const Interval& stretch : binades) {
+        for (u64 at = stretch.a; at < stretch.a + stretch.n;) {
+            const u64 next_change = next_form(at, u);
+            const u64 to = next_change == 0 ? stretch.a + stretch.n : std::min(next_change, stretch.a + stretch.n);
+            plan.push_back({at, to - at, stretch.k, form_at(at, u)});
+            at = to;
         }
     }
     return plan;

@@ -9,7 +9,7 @@ namespace {
 // The lanes' values stay below 2^61 before the upper lane's E: their sums
 // and E together stay below 2^63.
 constexpr int lane_bits = 61;
-// E at most this share of 2^J: then it flags hardly any piece beyond those
+// E at most this share of 2^j: then it flags hardly any piece beyond those
 // with the ties themselves (2^-11 of the terms).
 constexpr int error_share_bits = 16;
 // The longest run at once (the kernels' blocks are no longer).
@@ -17,7 +17,7 @@ constexpr u64 longest_run = u64{1} << 16;
 // The values the lanes are made from, in units 2^-2F, lie below
 // 2^(K+1) + 4 * 2^124: a term's part below 2^K with the thresholds' window
 // (less than 2^K more), and T's growth over the run, below T itself, under
-// 3 * 2^124 where b * 2^F < 2^62, plus a lane's stride. So 128 bits hold
+// 3 * 2^124 where B < 2^62, plus a lane's stride. So 128 bits hold
 // them up to 2^K = 2^126. (Where the extended terms have constants at all,
 // K is at most 125 anyway.)
 constexpr int K_largest = 126;
@@ -61,8 +61,9 @@ PolynomialRun::PolynomialRun(u64 a, u64 count, int k, const Form& form)
 bool PolynomialRun::possible(u64 a, u64 count) const {
     const int F = form_.u.F;
     // The extended terms must be able to redo any piece (constants for
-    // them); b0 >= 2 for the bound on |t - T|; T below 2^128 (b * 2^F below
-    // 2^62); the lanes' values in 128 bits; and runs worth starting.
+    // them); a0 >= 2 for the bound on |t - T|; T below 2^128 (B below 2^62 for
+    // every argument of the run); the lanes' values in 128 bits; and runs
+    // worth starting.
     return form_.shape == Shape::extended && constants_.has_value() && a >= 2 && F <= 62 && count >= shortest_run &&
            a + std::min(count, longest_run) < (u64{1} << (62 - F)) && K_ >= window_bits && K_ <= K_largest;
 }
@@ -74,12 +75,12 @@ bool PolynomialRun::set_thresholds() {
     if (place > K_ - window_bits) {
         return false;
     }
-    const Thresholds<U128> p(K_);
+    const Thresholds<U128> thresholds(K_);
     const U128 e = eps<U128>(place);
-    if (!(p.q + e < pow2<U128>(K_ - window_bits))) {
+    if (!(thresholds.q + e < pow2<U128>(K_ - window_bits))) {
         return false;  // a window this wide would flag most pieces
     }
-    const U128 lower_sum = Polynomial(form_.u).T<U128>(a_) + p.round_down(e);
+    const U128 lower_sum = Polynomial(form_.u).T<U128>(a_) + thresholds.round_down(e);
     // The gains stay below 2^52: the extended terms' constants need
     // k - f >= 12, and every term of the form lies below 2^(64 + f). The
     // kernels' contract (run.h) checks it again.
@@ -89,7 +90,7 @@ bool PolynomialRun::set_thresholds() {
     }
     base_gain = Q.low();
     rho_lower_ = low_bits(lower_sum, K_);
-    rho_upper_ = rho_lower_ + (p.round_up(e) - p.round_down(e));
+    rho_upper_ = rho_lower_ + (thresholds.round_up(e) - thresholds.round_down(e));
     return true;
 }
 
@@ -99,26 +100,26 @@ bool PolynomialRun::prepare(u64 count) {
     // A shift is at most 63: where the values stay far below 2^K (the gain
     // barely grows), more low bits go than their width needs.
     const int sh = std::max({0, significant_bits(largest) - lane_bits, K_ - 63});
-    const int J = K_ - sh;
+    const int j = K_ - sh;
     // The lanes of the vector kernels step by 2 at least.
     const u64 E = sh == 0 ? 0 : lane_error(lane_steps(count, 0, 2));
-    if (sh > 0 && (J < error_share_bits + 1 || (E >> (J - error_share_bits)) != 0)) {
+    if (sh > 0 && (j < error_share_bits + 1 || (E >> (j - error_share_bits)) != 0)) {
         return false;
     }
     n = count;
     sh_ = sh;
-    j = J;
+    this->j = j;
     return true;
 }
 
 Lane PolynomialRun::lane(u64 i, u64 S) const {
-    const U128 r = growth(i);
+    const U128 grown = growth(i);
     const u64 E = sh_ == 0 ? 0 : lane_error(lane_steps(n, i, S));
-    Lane p;
-    p.lower = ((rho_lower_ + r) >> sh_).low();
-    p.upper = ((rho_upper_ + r) >> sh_).low() + E;
-    p.difference = ((growth(i + S) - r) >> sh_).low();
-    return p;
+    Lane lane;
+    lane.lower = ((rho_lower_ + grown) >> sh_).low();
+    lane.upper = ((rho_upper_ + grown) >> sh_).low() + E;
+    lane.difference = ((growth(i + S) - grown) >> sh_).low();
+    return lane;
 }
 
 u64 PolynomialRun::largest_upper() const {
@@ -131,16 +132,16 @@ u64 PolynomialRun::second_difference(u64 S) const {
     return ((U128(6 * S * S) << (2 * form_.u.F)) >> sh_).low();
 }
 
-void PolynomialRun::step_by_step(Map& w, u64 from, u64 count) const {
+void PolynomialRun::step_by_step(Map& map, u64 from, u64 count) const {
     u64 v[piece];
-    while (count > 0 && w.ready) {
-        const u64 ten = std::min(count, piece);
-        if (!fill_terms(v, a_ + from, ten, form_.f, form_.u)) {
-            w.ready = false;
+    while (count > 0 && map.ready) {
+        const u64 length = std::min(count, piece);
+        if (!fill_terms(v, a_ + from, length, form_.f, form_.u)) {
+            map.ready = false;
             return;
         }
-        buffer_scalar(w, v, ten, *constants_);
-        from += ten;
-        count -= ten;
+        buffer_scalar(map, v, length, *constants_);
+        from += length;
+        count -= length;
     }
 }

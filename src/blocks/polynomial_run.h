@@ -6,10 +6,11 @@
 #include "step_model/polynomial.h"
 #include "step_model/terms.h"
 
-// Terms of the form extended (whole arguments from 2^32 on, and every
-// fractional one) followed by a kernel's lanes from the exact polynomial T
-// (step_model/polynomial.h), not term by term; the extended steps (extended/steps.h's fill_terms)
-// only redo the rare pieces that the polynomial cannot settle.
+// Terms of the form extended (whole arguments after last_whole_argument,
+// 2.4e9, and every fractional one) followed by a kernel's lanes from the exact
+// polynomial T (step_model/polynomial.h), not term by term; the extended steps
+// (extended/steps.h's fill_terms) only redo the rare pieces that the
+// polynomial cannot settle.
 //
 // Why that is exact. The extended term t lies within eps of T (step_model/polynomial.h).
 // step_model/binade.h's classifier, with the margin e = eps, bounds the gains of every
@@ -23,16 +24,17 @@
 // of a threshold: about 2^-11 of the terms) takes the extended terms.
 //
 // In integers. Every T is a whole number of units 2^-2F, where 2^k is 2^K
-// units (K = k + 2F); so are the thresholds. Over a run from b0 the lanes
-// need only T's growth from b0, far narrower than T: the high part of
-// T(b0) + lower goes to base_gain once (the part of every gain that the run's
-// terms share, as 2^b / 2^j is for the terms held as v + 2^b), and a lane holds
-// its low part (below 2^K) plus that growth. Where it is too wide for 64
-// bits, the lanes drop its low sh bits (J = K - sh is their shift): each of
-// the lane's start, first and second difference is then floored, and after i
-// steps the lane is below the true value by less than E = 1 + i + i(i - 1)/2
-// units, which the upper lane adds to its start. The run is kept short
-// enough that E stays a tiny share of 2^J.
+// units (K = k + 2F); so are the thresholds. Over a run from its first
+// argument a0 the lanes need only T's growth from a0, far narrower than T:
+// the high part of T(a0) + lower goes to base_gain once (the part of every
+// gain that the run's terms share, as 2^63 / 2^j is for the terms held as
+// v + 2^63), and a lane holds its low part (below 2^K) plus that growth.
+// Where it is too wide for 64 bits, the lanes drop its low sh bits (their
+// shift, the run's j, is K - sh): each of the lane's start, first and second
+// difference is then floored, and after i steps the lane is below the true
+// value by less than E = 1 + i + i(i - 1)/2 units, which the upper lane adds
+// to its start. The run is kept short enough that E stays a tiny share of
+// 2^j.
 
 class PolynomialRun : public Run {
 public:
@@ -48,7 +50,7 @@ public:
     u64 second_difference(u64 S) const override;
     u64 largest_upper() const override;
     // From the extended terms.
-    void step_by_step(Map& w, u64 from, u64 count) const override;
+    void step_by_step(Map& map, u64 from, u64 count) const override;
 
 private:
     U128 growth(u64 d) const { return exact_growth(B0_, form_.u.F, d); }
@@ -65,7 +67,7 @@ private:
     u64 a_;
     Form form_;
     std::optional<StepConstants> constants_;  // the constants of the extended terms; none: no run
-    u64 B0_ = 0;                              // b0 * 2^F
+    u64 B0_ = 0;                              // B of the first argument: a0 * 2^F + ph
     int K_ = 0;                               // k + 2F
     int sh_ = 0;                              // low bits the lanes drop
     U128 rho_lower_;                          // the lanes' low parts, below and above

@@ -12,11 +12,11 @@ ExactRun::ExactRun(u64 a, u64 n_, const StepConstants& c) : a_(a), c_(c) {
 Lane ExactRun::lane(u64 i, u64 S) const {
     const u64 a = a_ + i;
     const u64 v = exact_term(a);
-    Lane p;
-    p.upper = v + c_.round_up;
-    p.lower = v + c_.round_down;
-    p.difference = 6 * S * a + 3 * S * S - 2 * S;  // the growth of 3a^2 - 2a from a to a + S
-    return p;
+    Lane lane;
+    lane.upper = v + c_.round_up;
+    lane.lower = v + c_.round_down;
+    lane.difference = 6 * S * a + 3 * S * S - 2 * S;  // the growth of 3a^2 - 2a from a to a + S
+    return lane;
 }
 
 u64 ExactRun::largest_upper() const {
@@ -27,16 +27,16 @@ u64 ExactRun::second_difference(u64 S) const {
     return 6 * S * S;
 }
 
-void ExactRun::step_by_step(Map& w, u64 from, u64 count) const {
-    exact_scalar(w, a_ + from, count, c_);
+void ExactRun::step_by_step(Map& map, u64 from, u64 count) const {
+    exact_scalar(map, a_ + from, count, c_);
 }
 
-bool within_contract(const Run& z) {
-    if (z.n == 0 || z.j < 0 || z.j > 63) {
+bool within_contract(const Run& run) {
+    if (run.n == 0 || run.j < 0 || run.j > 63) {
         return false;
     }
-    const u64 gain = z.largest_upper() >> z.j;
-    return gain < two_to_53 && z.base_gain < two_to_53 - gain;
+    const u64 gain = run.largest_upper() >> run.j;
+    return gain < two_to_53 && run.base_gain < two_to_53 - gain;
 }
 
 bool within_contract(const u64* v, u64 n, const StepConstants& c) {
@@ -49,10 +49,10 @@ bool within_contract(const u64* v, u64 n, const StepConstants& c) {
     return gain < two_to_53 && c.base_gain < two_to_53 - gain;
 }
 
-void exact_scalar(Map& w, u64 a, u64 n, const StepConstants& c) {
-    steps_one_by_one(w, n, c, [a](u64 i) { return exact_term(a + i); });
+void exact_scalar(Map& map, u64 a, u64 n, const StepConstants& c) {
+    steps_one_by_one(map, n, c, [a](u64 i) { return exact_term(a + i); });
 }
 
-void buffer_scalar(Map& w, const u64* v, u64 n, const StepConstants& c) {
-    steps_one_by_one(w, n, c, [v](u64 i) { return v[i]; });
+void buffer_scalar(Map& map, const u64* v, u64 n, const StepConstants& c) {
+    steps_one_by_one(map, n, c, [v](u64 i) { return v[i]; });
 }

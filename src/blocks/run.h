@@ -17,9 +17,10 @@
 // the piece holds no tie; where they differ, the piece takes the exact steps.
 //
 // base_gain is the part of every gain that the run's terms share, added once
-// per step instead of being carried in the lanes: the high part of T(b0) plus
-// the lower threshold for a run of the polynomial (blocks/polynomial_run.h),
-// 2^b / 2^j for a buffer of terms held as v + 2^b (step_model/binade.h).
+// per step instead of being carried in the lanes: the high part of T(a0) plus
+// the lower threshold for a run of the polynomial from a0
+// (blocks/polynomial_run.h), 2^63 / 2^j for a buffer of terms held as
+// v + 2^63 (step_model/binade.h).
 //
 // The kernels' contract. Every kernel relies on it, and map_with (kernels.h)
 // alone checks it, with within_contract below, before any kernel sees a run:
@@ -59,13 +60,13 @@ public:
     // The largest upper lane value over the run, before the shift, for any
     // stride of 2 or more.
     virtual u64 largest_upper() const = 0;
-    // Adds the steps of the terms from .. from + count - 1 of the run to w, one by one.
-    virtual void step_by_step(Map& w, u64 from, u64 count) const = 0;
+    // Adds the steps of the terms from .. from + count - 1 of the run to map, one by one.
+    virtual void step_by_step(Map& map, u64 from, u64 count) const = 0;
 };
 
 // Points 1 and 2 of the contract for a run, and for the n >= 1 terms v at
 // the constants c.
-bool within_contract(const Run& z);
+bool within_contract(const Run& run);
 bool within_contract(const u64* v, u64 n, const StepConstants& c);
 
 // The exact terms at a .. a + n - 1 (the form exact: whole a up to
@@ -77,7 +78,7 @@ public:
     Lane lane(u64 i, u64 S) const override;
     u64 second_difference(u64 S) const override;
     u64 largest_upper() const override;
-    void step_by_step(Map& w, u64 from, u64 count) const override;
+    void step_by_step(Map& map, u64 from, u64 count) const override;
 
 private:
     u64 a_;
@@ -95,17 +96,17 @@ static_assert((piece * pieces_at_once) << 53 <= u64{1} << 63);
 // The plain integer steps of n terms, the i-th of them v(i), at the
 // constants c: a piece at a time, each checked to keep the map in range.
 template <class Value>
-void steps_one_by_one(Map& w, u64 n, const StepConstants& c, Value v) {
-    for (u64 from = 0; from < n && w.ready; from += piece) {
+void steps_one_by_one(Map& map, u64 n, const StepConstants& c, Value v) {
+    for (u64 from = 0; from < n && map.ready; from += piece) {
         const u64 end = n - from < piece ? n : from + piece;
         for (u64 i = from; i < end; ++i) {
-            add_term(w, v(i), c);
+            add_term(map, v(i), c);
         }
-        check_range(w);
+        check_range(map);
     }
 }
 
 // The plain integer steps of the n exact terms from a, and of the n terms
 // given by v (the form extended).
-void exact_scalar(Map& w, u64 a, u64 n, const StepConstants& c);
-void buffer_scalar(Map& w, const u64* v, u64 n, const StepConstants& c);
+void exact_scalar(Map& map, u64 a, u64 n, const StepConstants& c);
+void buffer_scalar(Map& map, const u64* v, u64 n, const StepConstants& c);

@@ -179,8 +179,8 @@ void release_ending_signals() {
     }
 }
 
-double seconds_of(clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+double seconds_of(clock::duration span) {
+    return std::chrono::duration<double>(span).count();
 }
 
 constexpr const char* under_a_second = "mniej niz 1 s";  // never "0 s"
@@ -197,26 +197,27 @@ std::string years_in_words(double years) {
 
 }  // namespace
 
-std::string time_in_words(double s) {
-    if (!(s >= 1)) {  // a negative or undefined span too
+std::string time_in_words(double seconds) {
+    if (!(seconds >= 1)) {  // a negative or undefined span too
         return under_a_second;
     }
     char buffer[64];
     const double minute = 60, hour = 3600, day = 86400, year = 365.25 * day;
-    if (s < minute) {
-        std::snprintf(buffer, sizeof buffer, "%d s", static_cast<int>(s));
-    } else if (s < hour) {
-        const int m = static_cast<int>(s / minute);
-        std::snprintf(buffer, sizeof buffer, "%d min %02d s", m, static_cast<int>(s - m * minute));
-    } else if (s < day) {
-        const int g = static_cast<int>(s / hour);
-        std::snprintf(buffer, sizeof buffer, "%d godz. %02d min", g, static_cast<int>((s - g * hour) / minute));
-    } else if (s < year) {
-        const int d = static_cast<int>(s / day);
-        std::snprintf(buffer, sizeof buffer, "%d %s %d godz.", d, d == 1 ? "dzien" : "dni",
-                      static_cast<int>((s - d * day) / hour));
+    if (seconds < minute) {
+        std::snprintf(buffer, sizeof buffer, "%d s", static_cast<int>(seconds));
+    } else if (seconds < hour) {
+        const int minutes = static_cast<int>(seconds / minute);
+        std::snprintf(buffer, sizeof buffer, "%d min %02d s", minutes, static_cast<int>(seconds - minutes * minute));
+    } else if (seconds < day) {
+        const int hours = static_cast<int>(seconds / hour);
+        std::snprintf(buffer, sizeof buffer, "%d godz. %02d min", hours,
+                      static_cast<int>((seconds - hours * hour) / minute));
+    } else if (seconds < year) {
+        const int days = static_cast<int>(seconds / day);
+        std::snprintf(buffer, sizeof buffer, "%d %s %d godz.", days, days == 1 ? "dzien" : "dni",
+                      static_cast<int>((seconds - days * day) / hour));
     } else {
-        return years_in_words(s / year);
+        return years_in_words(seconds / year);
     }
     return buffer;
 }
@@ -229,43 +230,43 @@ std::string progress_text(double fraction, double elapsed, double remaining) {
            (remaining >= 1 ? "okolo " : "") + time_in_words(remaining);
 }
 
-void progress_start(ProgressLine& p) {
-    p = ProgressLine{};
-    p.terminal = screen_is_terminal();
-    p.start = clock::now();
-    p.last_drawn = p.start;
+void progress_start(ProgressLine& line) {
+    line = ProgressLine{};
+    line.terminal = screen_is_terminal();
+    line.start = clock::now();
+    line.last_drawn = line.start;
 }
 
-void progress_show(ProgressLine& p, std::uint64_t done, std::uint64_t total) {
-    if (!p.terminal || done == 0 || total == 0) {
+void progress_show(ProgressLine& line, std::uint64_t done, std::uint64_t total) {
+    if (!line.terminal || done == 0 || total == 0) {
         return;
     }
     const auto now_time = clock::now();
-    const double elapsed = seconds_of(now_time - p.start);
+    const double elapsed = seconds_of(now_time - line.start);
     const double fraction = static_cast<double>(done) / static_cast<double>(total);
     const double remaining = elapsed / fraction - elapsed;
-    if (!p.visible) {
+    if (!line.visible) {
         // Wait a moment for a fair estimate; a short evaluation never shows a line.
-        if (now_time - p.start < delay_before_showing || elapsed + remaining < short_work_seconds) {
+        if (now_time - line.start < delay_before_showing || elapsed + remaining < short_work_seconds) {
             return;
         }
         hold_ending_signals();
-    } else if (now_time - p.last_drawn < redraw_interval) {
+    } else if (now_time - line.last_drawn < redraw_interval) {
         return;
     }
-    const bool drawn = screen_draw(progress_text(fraction, elapsed, remaining), !p.visible);
-    if (!p.visible && !drawn) {
+    const bool drawn = screen_draw(progress_text(fraction, elapsed, remaining), !line.visible);
+    if (!line.visible && !drawn) {
         release_ending_signals();
-        p.terminal = false;
+        line.terminal = false;
         return;
     }
-    p.visible = true;
+    line.visible = true;
     line_up = 1;
-    p.last_drawn = now_time;
+    line.last_drawn = now_time;
 }
 
-void progress_end(ProgressLine& p) {
-    if (!p.visible) {
+void progress_end(ProgressLine& line) {
+    if (!line.visible) {
         return;
     }
     // Erased before the flag is cleared: a signal in between erases it once more,
@@ -273,5 +274,5 @@ void progress_end(ProgressLine& p) {
     screen_erase();
     line_up = 0;
     release_ending_signals();
-    p.visible = false;
+    line.visible = false;
 }

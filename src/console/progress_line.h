@@ -28,13 +28,14 @@ struct ProgressLine {
 // up, a signal that ends the program (Ctrl+C's SIGINT; elsewhere than on
 // Windows also SIGQUIT, SIGTERM and SIGHUP) erases it first, then takes its
 // course as set before the line (by default, it ends the program).
-void progress_start(ProgressLine& p);
+void progress_start(ProgressLine& line);
 
-// Takes a report: terms done, terms in all.
-void progress_show(ProgressLine& p, std::uint64_t done, std::uint64_t total);
+// Takes a report: the work done and the work in all, in the route's units of
+// work (ground/progress.h).
+void progress_show(ProgressLine& line, std::uint64_t done, std::uint64_t total);
 
 // Erases the line, if there is one.
-void progress_end(ProgressLine& p);
+void progress_end(ProgressLine& line);
 
 // The line itself for a share done (0 to 1), seconds taken and seconds left.
 std::string progress_text(double fraction, double elapsed, double remaining);
@@ -42,4 +43,4 @@ std::string progress_text(double fraction, double elapsed, double remaining);
 // A span of time as a person reads it, in plain-ASCII Polish: "mniej niz 1 s"
 // (less than a second, never "0 s"), "45 s", "3 min 05 s", "2 godz. 07 min",
 // "3 dni 4 godz.", "12 lat".
-std::string time_in_words(double seconds_of);
+std::string time_in_words(double seconds);

@@ -403,11 +403,11 @@ Extended::Extended(long double x) {
     }
     int e = 0;
     const long double g = std::ldexp(std::frexp(std::fabs(x), &e), 64);  // in [2^63, 2^64)
-    long double native_type = 0;
-    const long double fractional_part = std::modf(g, &native_type);
+    long double whole_part = 0;
+    const long double fractional_part = std::modf(g, &whole_part);
     // The top 64 bits, and the next 64: all the rest for up to 128
     // significant bits (quad has 113).
-    const auto hi = static_cast<u64>(native_type);
+    const auto hi = static_cast<u64>(whole_part);
     const auto lo = static_cast<u64>(std::ldexp(fractional_part, 64));
     *this = pack(sign, e - 1, U128{hi, lo});
 #endif

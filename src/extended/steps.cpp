@@ -43,8 +43,8 @@ double x87_to_double(long double v) {
 #if FLT_EVAL_METHOD == 2
     // On 32-bit x86 the compiler may keep a double in an 80-bit register and
     // skip the rounding; a store to memory is what rounds it, so force one.
-    const volatile double d = static_cast<double>(v);
-    return d;
+    const volatile double rounded = static_cast<double>(v);
+    return rounded;
 #else
     return static_cast<double>(v);
 #endif
@@ -57,9 +57,9 @@ double x87_step(double s, long double a) {
 // A whole number held by the x87 unit, below 2^63 in magnitude, stored as a
 // 64-bit integer: no rounding happens here.
 long long x87_to_integer(long double x) {
-    long long w;
-    asm("fistpll %0" : "=m"(w) : "t"(x) : "st");
-    return w;
+    long long whole;
+    asm("fistpll %0" : "=m"(whole) : "t"(x) : "st");
+    return whole;
 }
 
 #endif
@@ -139,9 +139,9 @@ bool fill_terms(u64* v, u64 a, u64 n, int f, const Fraction& u) {
     long double x = to_long_double(argument(a, u));
     bool in_scale = true;
     for (u64 i = 0; i < n; ++i) {
-        const long double m = x87_term(x) * to_scale;
-        in_scale &= m >= 0x1p63L && m < 0x1p64L;
-        v[i] = static_cast<u64>(x87_to_integer(m - 0x1p63L));
+        const long double scaled = x87_term(x) * to_scale;
+        in_scale &= scaled >= 0x1p63L && scaled < 0x1p64L;
+        v[i] = static_cast<u64>(x87_to_integer(scaled - 0x1p63L));
         x += 1.0L;
     }
     return in_scale;

@@ -12,13 +12,13 @@ struct Fraction {
     int F = 0;
 };
 
-// The last argument a whose a * 2^F + ph lies below 2^b (b <= 64); 0 where
-// none does (arguments are at least 1).
-inline u64 last_below(const Fraction& u, int b) {
-    SUMA_CHECK(u.F >= 0 && u.F <= 63 && b >= 1 && b <= 64);
-    if (u.F >= b) {
+// The last argument a whose a * 2^F + ph lies below 2^bits (bits <= 64); 0
+// where none does (arguments are at least 1).
+inline u64 last_below(const Fraction& u, int bits) {
+    SUMA_CHECK(u.F >= 0 && u.F <= 63 && bits >= 1 && bits <= 64);
+    if (u.F >= bits) {
         return 0;
     }
-    const u64 largest = b == 64 ? ~u64{0} : (u64{1} << b) - 1;
+    const u64 largest = bits == 64 ? ~u64{0} : (u64{1} << bits) - 1;
     return u.ph > largest ? 0 : (largest - u.ph) >> u.F;
 }

@@ -60,8 +60,8 @@ void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size
         }
     }
     work(true);
-    for (auto& w : threads) {
-        w.join();
+    for (auto& thread : threads) {
+        thread.join();
     }
     if (exception_thrown) {
         std::rethrow_exception(exception_thrown);  // once every thread is done

@@ -13,8 +13,9 @@ namespace {
 
 // Distance from here down to low, or 0 where here lies below it.
 std::size_t above(const void* here, const void* low) {
-    const auto h = reinterpret_cast<std::uintptr_t>(here), l = reinterpret_cast<std::uintptr_t>(low);
-    return h > l ? h - l : 0;
+    const auto here_address = reinterpret_cast<std::uintptr_t>(here);
+    const auto low_address = reinterpret_cast<std::uintptr_t>(low);
+    return here_address > low_address ? here_address - low_address : 0;
 }
 
 }  // namespace

@@ -106,9 +106,9 @@ public:
 
 private:
     static constexpr U128Native z(native_type v) {
-        U128Native w;
-        w.v_ = v;
-        return w;
+        U128Native result;
+        result.v_ = v;
+        return result;
     }
 
     native_type v_;

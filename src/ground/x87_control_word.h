@@ -27,8 +27,8 @@ inline unsigned x87_control_word() {
 // Sets the calling thread's control word (nothing where there is no unit).
 inline void set_x87_control_word([[maybe_unused]] unsigned word) {
 #if defined(SUMA_X86)
-    const auto s = static_cast<unsigned short>(word);
-    asm volatile("fldcw %0" : : "m"(s));
+    const auto word16 = static_cast<unsigned short>(word);
+    asm volatile("fldcw %0" : : "m"(word16));
 #endif
 }
 

@@ -24,12 +24,13 @@ constexpr int B_bits_192 = 64;
 
 // From where h - q = 2^(K-1) - 2^(K-12) lies above every term t, every step
 // gains nothing and ties with nothing (step_model/binade.h): the sum stands
-// still, one plateau of gain 0 however long. With B below 2^b the terms lie
-// below 3 * 2^(2b) plus their eps: in units 2^(2b - 60), below 3 * 2^60 + 1.
-// The least such K is 127 for 128 bits' arguments and 131 for 192's.
-constexpr int still_from(int b) {
-    for (int K = 2 * b;; ++K) {
-        const int unit = 2 * b - 60;
+// still, one plateau of gain 0 however long. With B below 2^bits the terms
+// lie below 3 * 2^(2 bits) plus their eps: in units 2^(2 bits - 60), below
+// 3 * 2^60 + 1. The least such K is 127 for 128 bits' arguments and 131 for
+// 192's.
+constexpr int still_from(int bits) {
+    for (int K = 2 * bits;; ++K) {
+        const int unit = 2 * bits - 60;
         if (3 * (u64{1} << 60) + 1 < (u64{1} << (K - 1 - unit)) - (u64{1} << (K - 12 - unit))) {
             return K;
         }
@@ -64,9 +65,9 @@ constexpr u64 parts = 64;
 // at most T / 2^k + 1 (h + q is barely more than half of 2^k, eps tiny), so
 // that many while their sum stays below what m has left, with room for the
 // estimate's roundings (a 2^-32 of it).
-u64 surely_in_binade(const Binade& b, u64 a, u64 n, const Polynomial& polynomial) {
-    const double unit = std::ldexp(1.0, b.k);
-    const double remaining = static_cast<double>(two_to_53 - 1 - b.m) * (1 - 0x1p-32) * unit;
+u64 surely_in_binade(const Binade& binade, u64 a, u64 n, const Polynomial& polynomial) {
+    const double unit = std::ldexp(1.0, binade.k);
+    const double remaining = static_cast<double>(two_to_53 - 1 - binade.m) * (1 - 0x1p-32) * unit;
     // The first d + 1 terms that may not fit, less one.
     return reaches(0, polynomial.x(a), 1, n + 1, remaining, unit) - 1;
 }
@@ -106,14 +107,14 @@ private:
     double done_ = 0;
 };
 
-// The bulk of the binade of b from a, where it holds many levels: mapped in
-// parts on all cores, the maps applied in order while they keep the sum in
-// its binade. Returns the terms taken (0 where it does not pay, and with one
-// core); m in b follows.
-u64 on_all_cores(Binade& b, u64 a, u64 n, const Polynomial& polynomial, LevelProgress& progress) {
-    const Thresholds<U128> P(K_of_binade(b.k, polynomial.fraction().F));
-    const u64 sure = cores() > 1 ? surely_in_binade(b, a, n, polynomial) : 0;
-    const double levels = approx_levels(polynomial.x(a), static_cast<double>(sure), b.k);
+// The bulk of the binade from a, where it holds many levels: mapped in parts
+// on all cores, the maps applied in order while they keep the sum in its
+// binade. Returns the terms taken (0 where it does not pay, and with one
+// core); the binade's m follows.
+u64 on_all_cores(Binade& binade, u64 a, u64 n, const Polynomial& polynomial, LevelProgress& progress) {
+    const Thresholds<U128> thresholds(K_of_binade(binade.k, polynomial.fraction().F));
+    const u64 sure = cores() > 1 ? surely_in_binade(binade, a, n, polynomial) : 0;
+    const double levels = approx_levels(polynomial.x(a), static_cast<double>(sure), binade.k);
     if (sure <= parts || levels < levels_for_parallel) {
         return 0;
     }
@@ -125,7 +126,7 @@ u64 on_all_cores(Binade& b, u64 a, u64 n, const Polynomial& polynomial, LevelPro
         [&](std::size_t i) -> u64 {
             const u64 from = bounds[i], count = bounds[i + 1] - from;
             ToMap target;
-            if (count > 0 && walk_binade(target, P, a + from, count, polynomial) != count) {
+            if (count > 0 && walk_binade(target, thresholds, a + from, count, polynomial) != count) {
                 target.map.ready = false;
             }
             maps[i] = target.map;
@@ -136,31 +137,31 @@ u64 on_all_cores(Binade& b, u64 a, u64 n, const Polynomial& polynomial, LevelPro
             parts_reported = parts_done;
         });
     u64 done = 0;
-    double s = join_sum(b.m, b.k);
-    for (u64 i = 0; i < parts && apply_map(maps[i], s, b); ++i) {
-        b = split_sum(s, polynomial.fraction().F == 0);
+    double s = join_sum(binade.m, binade.k);
+    for (u64 i = 0; i < parts && apply_map(maps[i], s, binade); ++i) {
+        binade = split_sum(s, polynomial.fraction().F == 0);
         done = bounds[i + 1];
     }
     return done;
 }
 
-// The terms from a on, at most n, in the binade of b, in N bits: its bulk
-// where it has many levels (128 bits only) on all cores, then the walk up to
-// where the sum leaves it. Returns the terms taken; m in b follows.
+// The terms from a on, at most n, in the binade, in N bits: its bulk where
+// it has many levels (128 bits only) on all cores, then the walk up to where
+// the sum leaves it. Returns the terms taken; the binade's m follows.
 template <class N>
-u64 within_binade(Binade& b, u64 a, u64 n, const Polynomial& polynomial, LevelProgress& progress) {
+u64 within_binade(Binade& binade, u64 a, u64 n, const Polynomial& polynomial, LevelProgress& progress) {
     u64 done = 0;
     if constexpr (std::is_same_v<N, U128>) {
-        done = on_all_cores(b, a, n, polynomial, progress);
+        done = on_all_cores(binade, a, n, polynomial, progress);
     }
     if (done == n) {
         return done;
     }
-    ToSum target(b.m);
-    const u64 walked =
-        walk_binade(target, Thresholds<N>(K_of_binade(b.k, polynomial.fraction().F)), a + done, n - done, polynomial);
-    progress.add(approx_levels(polynomial.x(a + done), static_cast<double>(walked), b.k));
-    b.m = target.m();
+    ToSum target(binade.m);
+    const u64 walked = walk_binade(target, Thresholds<N>(K_of_binade(binade.k, polynomial.fraction().F)), a + done,
+                                   n - done, polynomial);
+    progress.add(approx_levels(polynomial.x(a + done), static_cast<double>(walked), binade.k));
+    binade.m = target.m();
     return done + walked;
 }
 
@@ -179,25 +180,25 @@ double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress
             // Infinity stays, and so does a NaN after its first step.
             return step(s, argument(a, u));
         }
-        Binade b = split_sum(s, u.F == 0);
-        const int K = K_of_binade(b.k, u.F);
+        Binade binade = split_sum(s, u.F == 0);
+        const int K = K_of_binade(binade.k, u.F);
         // The terms of one width: 128 bits up to last_128, 192 past it.
         const bool in_128 = a <= last_128;
         const u64 count = in_128 ? std::min(n, last_128 - a + 1) : n;
-        u64 w = 0;  // the terms taken here; none: a plain step
-        if (b.ok && a >= 2 && K >= K_walk) {
+        u64 taken = 0;  // the terms taken here; none: a plain step
+        if (binade.ok && a >= 2 && K >= K_walk) {
             if (K >= (in_128 ? K_still_128 : K_still_192)) {
-                w = count;  // every term below h - q: one plateau of gain 0, m as it is
+                taken = count;  // every term below h - q: one plateau of gain 0, m as it is
             } else if (in_128) {
-                w = within_binade<U128>(b, a, count, polynomial, levels);
+                taken = within_binade<U128>(binade, a, count, polynomial, levels);
             } else {
-                w = within_binade<U192>(b, a, count, polynomial, levels);
+                taken = within_binade<U192>(binade, a, count, polynomial, levels);
             }
         }
-        if (w > 0) {
-            s = join_sum(b.m, b.k);
-            a += w;
-            n -= w;
+        if (taken > 0) {
+            s = join_sum(binade.m, binade.k);
+            a += taken;
+            n -= taken;
         } else {
             // The plain extended step, for what the plateaus leave: the step
             // that leaves the binade, a sum that the integers cannot take

@@ -10,37 +10,37 @@
 
 namespace {
 
-// x as a double, roughly: for the guesses alone. A u64 here is below 2^63,
-// where the signed conversion (one instruction) is exact to a rounding.
-double approximately(u64 x) {
-    return static_cast<double>(static_cast<std::int64_t>(x));
+// A value as a double, roughly: for the guesses alone. A u64 here is below
+// 2^63, where the signed conversion (one instruction) is exact to a rounding.
+double approximately(u64 value) {
+    return static_cast<double>(static_cast<std::int64_t>(value));
 }
 template <class N>
-double approximately(const N& x) {
-    return approximate(x);
+double approximately(const N& value) {
+    return approximate(value);
 }
 
-// Where a term x (in units 2^-2F) stands against the thresholds P: its gain
-// rounded up, floor((x + h + q) / 2^K), and L = (x + h + q) mod 2^K. False
+// Where a term t (in units 2^-2F) stands against the thresholds: its gain
+// rounded up, floor((t + h + q) / 2^K), and L = (t + h + q) mod 2^K. False
 // where the gain reaches 2^53: that term alone takes the sum out of its
 // binade.
 template <class N>
-bool locate(const N& x, const Thresholds<N>& P, u64& gain, N& L) {
-    const N g = P.gain(x);
+bool locate(const N& t, const Thresholds<N>& thresholds, u64& gain, N& L) {
+    const N g = thresholds.gain(t);
     if (!(g < N(two_to_53))) {
         return false;
     }
     gain = low_word(g);
-    L = P.above_level(x);
+    L = thresholds.above_level(t);
     return true;
 }
 
-// How many of w steps that each add g keep m (below 2^53) below 2^53. A
+// How many of count steps that each add g keep m (below 2^53) below 2^53. A
 // product, not a quotient, on the way that every plateau takes.
-u64 steps_that_fit(u64 m, u64 g, u64 w) {
+u64 steps_that_fit(u64 m, u64 g, u64 count) {
     const u64 remaining = two_to_53 - 1 - m;
-    if (multiply(w, g) <= U128(remaining)) {
-        return w;
+    if (multiply(count, g) <= U128(remaining)) {
+        return count;
     }
     return remaining / g;  // g > 0 here: the sum leaves its binade
 }
@@ -120,25 +120,25 @@ u64 clamped(double guess, u64 lo, u64 hi) {
 
 // ---- 2. The exact check, in integers ---------------------------------------------
 //
-// W(d) = d dT0 + 3d(d - 1) 2^2F exactly, in R bits, for every d up to d_max,
-// below which no value wraps: the bound is found, and checked, where W is
-// computed.
-template <class R>
+// W(d) = d dT0 + 3d(d - 1) 2^2F exactly, in the walk's integers Int, for
+// every d up to d_max, below which no value wraps: the bound is found, and
+// checked, where W is computed.
+template <class Int>
 class Growth {
 public:
-    // In N bits, which hold T itself at every argument up to the one past
-    // the walk's last (the caller's bound on B and K): W(d) < T(a0 + d)
-    // for every d up to count.
-    Growth(const R& dT0, int F, u64 count, double) : dT0_(dT0), c_(R(6) << (2 * F)), F_(F), d_max_(count) {}
+    // In the bits of N itself (Int is N here, U128 or U192), which hold T at
+    // every argument up to the one past the walk's last (the caller's bound
+    // on B and K): W(d) < T(a0 + d) for every d up to count.
+    Growth(const Int& dT0, int F, u64 count, double) : dT0_(dT0), c_(Int(6) << (2 * F)), F_(F), d_max_(count) {}
 
     u64 d_max() const { return d_max_; }
-    R W(u64 d) const { return growth_over(dT0_, d, F_); }
+    Int W(u64 d) const { return growth_over(dT0_, d, F_); }
     // W(d + 1) - W(d): T's growth from the d-th argument after a0 to the next.
-    R per_term(u64 d) const { return dT0_ + c_ * d; }
+    Int per_term(u64 d) const { return dT0_ + c_ * d; }
 
 private:
-    R dT0_;
-    R c_;  // 6 * 2^2F: T's second difference
+    Int dT0_;
+    Int c_;  // 6 * 2^2F: T's second difference
     int F_;
     u64 d_max_;
 };
@@ -169,12 +169,13 @@ public:
 
 private:
     bool below_2_62(u64 d) const {
-        const U128 p = multiply(d, dT0_), dd = multiply(d, d - 1);
-        if (p.high() != 0 || dd.high() != 0) {
+        const U128 linear = multiply(d, dT0_), dd = multiply(d, d - 1);
+        if (linear.high() != 0 || dd.high() != 0) {
             return false;
         }
-        const U128 q = multiply(dd.low(), A_);
-        return q.high() == 0 && ((p.low() | q.low()) >> 62) == 0 && ((p.low() + q.low()) >> 62) == 0;
+        const U128 quadratic = multiply(dd.low(), A_);
+        return quadratic.high() == 0 && ((linear.low() | quadratic.low()) >> 62) == 0 &&
+               ((linear.low() + quadratic.low()) >> 62) == 0;
     }
 
     u64 dT0_;
@@ -191,24 +192,24 @@ private:
 // The position changes at every region; the origin (Origin, below) only where
 // W would pass d_max, where the guesses' series no longer serves, and where
 // the gain's width in bits changes, and with it the margin.
-template <class R>
+template <class Int>
 struct Position {
     u64 d = 0;
     u64 level = 0;
-    R W{};
-    R L{};
+    Int W{};
+    Int L{};
 };
 
 // A region's end, seen from a position: the terms of the region from there
 // (at most the count asked for), the first term past it, D terms from the
 // origin, and W(D). Or: the region holds every term asked for (then D and W
 // are not to step to); or the origin must move to the position first.
-template <class R>
+template <class Int>
 struct RegionEnd {
     enum Kind { past, rest, move_origin } kind = past;
     u64 terms = 0;
     u64 D = 0;
-    R W{};
+    Int W{};
 };
 
 // What a step did: reached a term in the origin's width of gains, or one of
@@ -220,68 +221,69 @@ enum class Stepped { same_width, wider_gain, gain_too_large };
 // in bits and the regions that margin gives: every term of a gain g lies
 // below the next level, (g + 1) 2^K - h - q, which has K + bit_width(g) bits,
 // so eps_below that serves for every gain of g's width.
-template <class R>
+template <class Int>
 class Origin {
 public:
     // From the term a, n terms in all, where T stands at gain g and L, and
     // grows by dT to the next argument.
-    Origin(const Thresholds<R>& P, u64 a, u64 n, u64 g, const R& L, const R& dT, int F)
-        : P_(P), F_(F), count_(n), a0_(a), g0_(g), L0_(L), dT0_(dT) {
+    Origin(const Thresholds<Int>& thresholds, u64 a, u64 n, u64 g, const Int& L, const Int& dT, int F)
+        : thresholds_(thresholds), F_(F), count_(n), a0_(a), g0_(g), L0_(L), dT0_(dT) {
         set();
     }
 
     // The position at the origin itself.
-    Position<R> start() const { return {0, 0, R(0), L0_}; }
+    Position<Int> start() const { return {0, 0, Int(0), L0_}; }
 
-    u64 argument(const Position<R>& x) const { return a0_ + x.d; }
-    u64 gain(const Position<R>& x) const { return g0_ + x.level; }
-    Standing standing(const Position<R>& x) const { return regions_.standing(x.L); }
+    u64 argument(const Position<Int>& at) const { return a0_ + at.d; }
+    u64 gain(const Position<Int>& at) const { return g0_ + at.level; }
+    Standing standing(const Position<Int>& at) const { return regions_.standing(at.L); }
     // T's growth from the position's argument to the next.
-    R growth_to_next(const Position<R>& x) const { return growth_.per_term(x.d); }
+    Int growth_to_next(const Position<Int>& at) const { return growth_.per_term(at.d); }
 
-    // The end of the region of the kind p (not uncertain) that the term at x
-    // lies in, at most count terms of it (count at most the terms left).
-    [[gnu::always_inline]] RegionEnd<R> region_end(const Position<R>& x, Standing p, u64 count) const {
-        SUMA_CHECK(x.d + count == count_);
-        // W(d) <= Z at x, as its term lies in the region; the first d past the
-        // region is the first with W(d) > Z. No value wraps: x has
-        // level 2^K <= L0 + W(d) and L0 + W(d) - level 2^K <= bound, so Z lies
-        // in [W(d), W(d) + 2^K).
-        const R Z = P_.unit * x.level + bound(p) - L0_;
+    // The end of the region of the kind standing (not uncertain) that the
+    // term at the position lies in, at most count terms of it (count at most
+    // the terms left).
+    [[gnu::always_inline]] RegionEnd<Int> region_end(const Position<Int>& at, Standing standing, u64 count) const {
+        SUMA_CHECK(at.d + count == count_);
+        // W(d) <= Z at the position, as its term lies in the region; the first
+        // d past the region is the first with W(d) > Z. No value wraps: the
+        // position has level 2^K <= L0 + W(d) and L0 + W(d) - level 2^K <=
+        // bound, so Z lies in [W(d), W(d) + 2^K).
+        const Int Z = thresholds_.unit * at.level + bound(standing) - L0_;
         // The series' guess, taken where it checks exactly against W(D) and
         // the W(D - 1) before it.
         const double w = guess_.w(approximately(Z));
         if (guess_.serves(w)) {
             const u64 D = guess_.by_series(w);
-            if (D > x.d && D <= last_) {
-                const R W_D = growth_.W(D);
+            if (D > at.d && D <= last_) {
+                const Int W_D = growth_.W(D);
                 if (first_past(Z, D, W_D)) {
-                    return {RegionEnd<R>::past, D - x.d, D, W_D};
+                    return {RegionEnd<Int>::past, D - at.d, D, W_D};
                 }
             }
         }
-        return region_end_slowly(x, Z, count);
+        return region_end_slowly(at, Z, count);
     }
 
-    // Region after region from x into target, for as long as each region's
-    // end is the series' guess itself, as the exact check finds (the way
-    // nearly every region goes), at most count terms; the terms taken. x
-    // follows. Ends where target takes fewer steps than a region holds
-    // (full is then set), at a term too near a level, and at any region the
-    // general way (region_end) must take; a step past more than a level, or
-    // to a gain of more bits, goes by step_to, which says so in stepped. The
-    // same steps as region_end and step_to, with the origin's values held in
-    // registers for the whole loop.
+    // Region after region from the position into target, for as long as
+    // each region's end is the series' guess itself, as the exact check finds
+    // (the way nearly every region goes), at most count terms; the terms
+    // taken. The position follows. Ends where target takes fewer steps than
+    // a region holds (full is then set), at a term too near a level, and at
+    // any region the general way (region_end) must take; a step past more
+    // than a level, or to a gain of more bits, goes by step_to, which says so
+    // in stepped. The same steps as region_end and step_to, with the origin's
+    // values held in registers for the whole loop.
     template <class Target, class Check>
-    [[gnu::always_inline]] u64 quick_regions(Target& target, Position<R>& x, u64 count, bool& full, Stepped& stepped,
+    [[gnu::always_inline]] u64 quick_regions(Target& target, Position<Int>& at, u64 count, bool& full, Stepped& stepped,
                                              const Check& check) const {
-        const R unit = P_.unit, L0 = L0_;
-        const R tie_from = regions_.tie_from, tie_to = regions_.tie_to;
-        const R no_tie_from = regions_.no_tie_from, no_tie_to = regions_.no_tie_to;
+        const Int unit = thresholds_.unit, L0 = L0_;
+        const Int tie_from = regions_.tie_from, tie_to = regions_.tie_to;
+        const Int no_tie_from = regions_.no_tie_from, no_tie_to = regions_.no_tie_to;
         const u64 last = last_, wider_level = wider_level_, g0 = g0_;
         const Guess guess = guess_;
-        u64 d = x.d, level = x.level;
-        R L = x.L, W = x.W;
+        u64 d = at.d, level = at.level;
+        Int L = at.L, W = at.W;
         u64 taken = 0;
         while (taken < count) {
             bool tie;
@@ -292,7 +294,7 @@ public:
             } else {
                 break;  // within the margin of a level
             }
-            const R Z = unit * level + (tie ? tie_to : no_tie_to) - L0;
+            const Int Z = unit * level + (tie ? tie_to : no_tie_to) - L0;
             const double w = guess.w(approximately(Z));
             if (!guess.serves(w)) {
                 break;
@@ -301,7 +303,7 @@ public:
             if (!(D > d && D <= last)) {
                 break;
             }
-            const R W_D = growth_.W(D);
+            const Int W_D = growth_.W(D);
             if (!first_past(Z, D, W_D)) {
                 break;
             }
@@ -316,13 +318,13 @@ public:
             }
             // On to the term past the region: within the level, or one level
             // up in the same width of gains; else by step_to.
-            R next_L = L0 + W_D - unit * level;
+            Int next_L = L0 + W_D - unit * level;
             if (!(next_L < unit)) {
                 next_L = next_L - unit;
                 if (!(next_L < unit) || level + 1 >= wider_level) {
-                    x = {d, level, W, L};
-                    stepped = step_to(x, D, W_D);
-                    check(x);
+                    at = {d, level, W, L};
+                    stepped = step_to(at, D, W_D);
+                    check(at);
                     return taken;
                 }
                 ++level;
@@ -330,198 +332,203 @@ public:
             d = D;
             W = W_D;
             L = next_L;
-            check(Position<R>{d, level, W, L});
+            check(Position<Int>{d, level, W, L});
         }
-        x = {d, level, W, L};
+        at = {d, level, W, L};
         return taken;
     }
 
-    // x stepped on to the term D past the origin, where T has grown by W: L
-    // past as many levels as it passes.
-    [[gnu::always_inline]] Stepped step_to(Position<R>& x, u64 D, const R& W) const {
-        SUMA_CHECK(D > x.d && D <= growth_.d_max());
-        x.d = D;
-        x.W = W;
-        R L = L0_ + W - P_.unit * x.level;
-        if (!(L < P_.unit)) {
+    // The position stepped on to the term D past the origin, where T has
+    // grown by W: L past as many levels as it passes.
+    [[gnu::always_inline]] Stepped step_to(Position<Int>& at, u64 D, const Int& W) const {
+        SUMA_CHECK(D > at.d && D <= growth_.d_max());
+        at.d = D;
+        at.W = W;
+        Int L = L0_ + W - thresholds_.unit * at.level;
+        if (!(L < thresholds_.unit)) {
             // One level up, as a rule; more where a term grows by more.
-            L = L - P_.unit;
-            ++x.level;
-            if (!(L < P_.unit)) {
-                const R levels = L >> P_.K;
-                if (!(levels < R(two_to_53))) {
+            L = L - thresholds_.unit;
+            ++at.level;
+            if (!(L < thresholds_.unit)) {
+                const Int levels = L >> thresholds_.K;
+                if (!(levels < Int(two_to_53))) {
                     return Stepped::gain_too_large;
                 }
-                x.level += low_word(levels);
-                L = low_bits(L, P_.K);
+                at.level += low_word(levels);
+                L = low_bits(L, thresholds_.K);
             }
         }
-        x.L = L;
-        if (x.level >= wider_level_) {
-            return gain(x) >= two_to_53 ? Stepped::gain_too_large : Stepped::wider_gain;
+        at.L = L;
+        if (at.level >= wider_level_) {
+            return gain(at) >= two_to_53 ? Stepped::gain_too_large : Stepped::wider_gain;
         }
         return Stepped::same_width;
     }
 
-    // x stepped on by the one term there.
-    [[gnu::always_inline]] Stepped step_one(Position<R>& x) const {
-        return step_to(x, x.d + 1, x.W + growth_.per_term(x.d));
+    // The position stepped on by the one term there.
+    [[gnu::always_inline]] Stepped step_one(Position<Int>& at) const {
+        return step_to(at, at.d + 1, at.W + growth_.per_term(at.d));
     }
-    // Whether x can step on by one term from this origin.
-    bool can_step_one(const Position<R>& x) const { return x.d < growth_.d_max(); }
+    // Whether the position can step on by one term from this origin.
+    bool can_step_one(const Position<Int>& at) const { return at.d < growth_.d_max(); }
 
-    // The origin moved up to x; x as seen from there.
-    [[gnu::noinline]] Position<R> move_to(const Position<R>& x) {
-        a0_ += x.d;
-        g0_ += x.level;
-        L0_ = x.L;
-        dT0_ = growth_.per_term(x.d);
-        count_ -= x.d;
+    // The origin moved up to the position; the position as seen from there.
+    [[gnu::noinline]] Position<Int> move_to(const Position<Int>& at) {
+        a0_ += at.d;
+        g0_ += at.level;
+        L0_ = at.L;
+        dT0_ = growth_.per_term(at.d);
+        count_ -= at.d;
         set();
         return start();
     }
 
 private:
     // The region's upper bound on L.
-    const R& bound(Standing p) const { return p == Standing::tie ? regions_.tie_to : regions_.no_tie_to; }
+    const Int& bound(Standing standing) const {
+        return standing == Standing::tie ? regions_.tie_to : regions_.no_tie_to;
+    }
 
     // Whether D is the first d with W(d) > Z, given W_D = W(D): W(D) > Z >= W(D - 1).
-    bool first_past(const R& Z, u64 D, const R& W_D) const { return Z < W_D && !(Z < W_D - growth_.per_term(D - 1)); }
+    bool first_past(const Int& Z, u64 D, const Int& W_D) const {
+        return Z < W_D && !(Z < W_D - growth_.per_term(D - 1));
+    }
 
     // The region's end where the series' guess missed: past last; or where
     // the series no longer serves, so that the origin moves here (or, at the
     // origin, the root serves); or at a neighbour of the guess; or else found
     // by a search out from it.
-    [[gnu::noinline]] RegionEnd<R> region_end_slowly(const Position<R>& x, const R& Z, u64 count) const {
-        if (x.d == growth_.d_max()) {
-            return {RegionEnd<R>::move_origin};  // W cannot reach past d_max from here
+    [[gnu::noinline]] RegionEnd<Int> region_end_slowly(const Position<Int>& at, const Int& Z, u64 count) const {
+        if (at.d == growth_.d_max()) {
+            return {RegionEnd<Int>::move_origin};  // W cannot reach past d_max from here
         }
         const u64 last = last_;
-        const R W_last = growth_.W(last);
+        const Int W_last = growth_.W(last);
         if (!(Z < W_last)) {
-            if (last == x.d + count) {
-                return {RegionEnd<R>::rest, count, last, W_last};
+            if (last == at.d + count) {
+                return {RegionEnd<Int>::rest, count, last, W_last};
             }
             // Up to d_max, whose term is still in the region: the walk steps
             // there and goes on from a new origin.
-            return {RegionEnd<R>::past, last - x.d, last, W_last};
+            return {RegionEnd<Int>::past, last - at.d, last, W_last};
         }
-        const double z = approximately(Z), w = guess_.w(z);
-        if (!guess_.serves(w) && x.d > 0) {
-            return {RegionEnd<R>::move_origin};
+        const double Z_approx = approximately(Z), w = guess_.w(Z_approx);
+        if (!guess_.serves(w) && at.d > 0) {
+            return {RegionEnd<Int>::move_origin};
         }
-        const u64 D0 = guess_.serves(w) ? std::clamp(guess_.by_series(w), x.d + 1, last)
-                                        : clamped(guess_.by_root(z), x.d + 1, last);
-        const R W0 = growth_.W(D0);
+        const u64 D0 = guess_.serves(w) ? std::clamp(guess_.by_series(w), at.d + 1, last)
+                                        : clamped(guess_.by_root(Z_approx), at.d + 1, last);
+        const Int W0 = growth_.W(D0);
         if (first_past(Z, D0, W0)) {
-            return {RegionEnd<R>::past, D0 - x.d, D0, W0};
+            return {RegionEnd<Int>::past, D0 - at.d, D0, W0};
         }
         if (!(Z < W0) && D0 < last && first_past(Z, D0 + 1, W0 + growth_.per_term(D0))) {
-            return {RegionEnd<R>::past, D0 + 1 - x.d, D0 + 1, W0 + growth_.per_term(D0)};
+            return {RegionEnd<Int>::past, D0 + 1 - at.d, D0 + 1, W0 + growth_.per_term(D0)};
         }
-        if (Z < W0 && D0 - 1 > x.d && first_past(Z, D0 - 1, W0 - growth_.per_term(D0 - 1))) {
-            return {RegionEnd<R>::past, D0 - 1 - x.d, D0 - 1, W0 - growth_.per_term(D0 - 1)};
+        if (Z < W0 && D0 - 1 > at.d && first_past(Z, D0 - 1, W0 - growth_.per_term(D0 - 1))) {
+            return {RegionEnd<Int>::past, D0 - 1 - at.d, D0 - 1, W0 - growth_.per_term(D0 - 1)};
         }
-        const u64 D = first_true_from(x.d + 1, last, D0, [&](u64 i) { return Z < growth_.W(i); });
-        return {RegionEnd<R>::past, D - x.d, D, growth_.W(D)};
+        const u64 D = first_true_from(at.d + 1, last, D0, [&](u64 i) { return Z < growth_.W(i); });
+        return {RegionEnd<Int>::past, D - at.d, D, growth_.W(D)};
     }
 
     void set() {
         const int gain_bits = static_cast<int>(std::bit_width(g0_));
         wider_level_ = (u64{1} << gain_bits) - g0_;
-        regions_ = P_.regions(eps_below<R>(P_.K + gain_bits));
+        regions_ = thresholds_.regions(eps_below<Int>(thresholds_.K + gain_bits));
         guess_ = Guess(approximately(dT0_), F_);
-        growth_ = Growth<R>(dT0_, F_, count_, guess_.by_root(0x1p62));  // where W nears the 64-bit bound
+        growth_ = Growth<Int>(dT0_, F_, count_, guess_.by_root(0x1p62));  // where W nears the 64-bit bound
         last_ = std::min(growth_.d_max(), count_);
     }
 
-    Thresholds<R> P_;
+    Thresholds<Int> thresholds_;
     int F_;
     u64 count_;  // terms from the origin to the walk's end
     u64 a0_;
     u64 g0_;
-    R L0_;
-    R dT0_;
+    Int L0_;
+    Int dT0_;
     u64 wider_level_ = 0;  // levels up to the first gain of more bits than g0's
     u64 last_ = 0;         // the last d a region's end is sought at: d_max, or the walk's end
-    Regions<R> regions_{};
+    Regions<Int> regions_{};
     Guess guess_{13, 0};
-    Growth<R> growth_{R(13), 0, 1, 1};
+    Growth<Int> growth_{Int(13), 0, 1, 1};
 };
 
 #if SUMA_CHECKING
 // The walk's state against T at its argument, recomputed from scratch.
-template <class R, class N>
-void check_state(const Origin<R>& o, const Position<R>& x, const Thresholds<N>& P, const Polynomial& polynomial) {
-    const u64 a = o.argument(x);
+template <class Int, class N>
+void check_state(const Origin<Int>& o, const Position<Int>& at, const Thresholds<N>& thresholds,
+                 const Polynomial& polynomial) {
+    const u64 a = o.argument(at);
     const N T = polynomial.T<N>(a);
-    SUMA_CHECK(P.gain(T) == N(o.gain(x)));
-    SUMA_CHECK(P.above_level(T) == N(x.L));
-    SUMA_CHECK(growth_per_term<N>(polynomial.B(a), polynomial.fraction().F) == N(o.growth_to_next(x)));
+    SUMA_CHECK(thresholds.gain(T) == N(o.gain(at)));
+    SUMA_CHECK(thresholds.above_level(T) == N(at.L));
+    SUMA_CHECK(growth_per_term<N>(polynomial.B(a), polynomial.fraction().F) == N(o.growth_to_next(at)));
 }
 #endif
 
-// The walk of n terms from the origin o into target; P the thresholds in N
-// bits, for the extended terms. Returns the terms taken.
-template <class R, class N, class Target>
-u64 go(Target& to, Origin<R>& o, const Thresholds<N>& P, u64 n, const Polynomial& polynomial) {
+// The walk of n terms from the origin o into target; thresholds in N bits,
+// for the extended terms. Returns the terms taken.
+template <class Int, class N, class Target>
+u64 go(Target& to, Origin<Int>& o, const Thresholds<N>& thresholds, u64 n, const Polynomial& polynomial) {
     // The target as a value of this loop's own, which no other store can
     // reach: the origin's fields then stay in registers from one region to
     // the next.
     Target target = to;
     // In the builds that check, the state against T at the end of every region.
-    const auto check = [&]([[maybe_unused]] const Position<R>& at) {
+    const auto check = [&]([[maybe_unused]] const Position<Int>& at) {
 #if SUMA_CHECKING
-        check_state(o, at, P, polynomial);
+        check_state(o, at, thresholds, polynomial);
 #endif
     };
-    Position<R> x = o.start();
+    Position<Int> at = o.start();
     u64 taken = 0;
     while (taken < n) {
         bool full = false;
         Stepped stepped = Stepped::same_width;
-        taken += o.quick_regions(target, x, n - taken, full, stepped, check);
+        taken += o.quick_regions(target, at, n - taken, full, stepped, check);
         if (full || taken == n) {
             break;
         }
         if (stepped == Stepped::same_width) {
             // The general way, for one term or one region.
-            const Standing p = o.standing(x);
-            if (p == Standing::uncertain) {
+            const Standing standing = o.standing(at);
+            if (standing == Standing::uncertain) {
                 // Within the margin of a level: the extended term itself decides.
                 N t, Lt;
                 u64 gain_t = 0;
-                if (!term_in_units(o.argument(x), polynomial.fraction(), t) || !locate(t, P, gain_t, Lt) ||
-                    target.plateau(gain_t, P.standing(Lt, N(0)) == Standing::tie, 1) == 0) {
+                if (!term_in_units(o.argument(at), polynomial.fraction(), t) || !locate(t, thresholds, gain_t, Lt) ||
+                    target.plateau(gain_t, thresholds.standing(Lt, N(0)) == Standing::tie, 1) == 0) {
                     break;
                 }
                 if (++taken == n) {
                     break;
                 }
-                if (!o.can_step_one(x)) {
-                    x = o.move_to(x);
+                if (!o.can_step_one(at)) {
+                    at = o.move_to(at);
                 }
-                stepped = o.step_one(x);
+                stepped = o.step_one(at);
             } else {
-                const RegionEnd<R> end = o.region_end(x, p, n - taken);
-                if (end.kind == RegionEnd<R>::move_origin) {
-                    x = o.move_to(x);
+                const RegionEnd<Int> end = o.region_end(at, standing, n - taken);
+                if (end.kind == RegionEnd<Int>::move_origin) {
+                    at = o.move_to(at);
                     continue;
                 }
-                const u64 got = target.plateau(o.gain(x), p == Standing::tie, end.terms);
+                const u64 got = target.plateau(o.gain(at), standing == Standing::tie, end.terms);
                 taken += got;
-                if (got < end.terms || end.kind == RegionEnd<R>::rest) {
+                if (got < end.terms || end.kind == RegionEnd<Int>::rest) {
                     break;
                 }
-                stepped = o.step_to(x, end.D, end.W);
+                stepped = o.step_to(at, end.D, end.W);
             }
-            check(x);
+            check(at);
         }
         if (stepped == Stepped::gain_too_large) {
             break;
         }
         if (stepped == Stepped::wider_gain) {
-            x = o.move_to(x);  // a new margin, for the gains of the new width
+            at = o.move_to(at);  // a new margin, for the gains of the new width
         }
     }
     to = target;
@@ -531,11 +538,11 @@ u64 go(Target& to, Origin<R>& o, const Thresholds<N>& P, u64 n, const Polynomial
 }  // namespace
 
 template <class N, class Target>
-u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial) {
-    SUMA_CHECK(a >= 2 && n >= 1 && P.K >= K_q);
+u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, const Polynomial& polynomial) {
+    SUMA_CHECK(a >= 2 && n >= 1 && thresholds.K >= K_q);
     u64 g = 0;
     N L;
-    if (!locate(polynomial.T<N>(a), P, g, L)) {
+    if (!locate(polynomial.T<N>(a), thresholds, g, L)) {
         return 0;
     }
     const int F = polynomial.fraction().F;
@@ -543,12 +550,12 @@ u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Poly
     // In 64 bits where 2^K and T's growth to the next argument fit 62 bits,
     // at the last term too (the growth only grows): a level's values, and W
     // up to 2^63, fit.
-    if (P.K <= 62 && growth_per_term<N>(polynomial.B(a + n - 1), F) < N(u64{1} << 62)) {
-        Origin<u64> origin(Thresholds<u64>(P.K), a, n, g, low_word(L), low_word(dT), F);
-        return go(target, origin, P, n, polynomial);
+    if (thresholds.K <= 62 && growth_per_term<N>(polynomial.B(a + n - 1), F) < N(u64{1} << 62)) {
+        Origin<u64> origin(Thresholds<u64>(thresholds.K), a, n, g, low_word(L), low_word(dT), F);
+        return go(target, origin, thresholds, n, polynomial);
     }
-    Origin<N> origin(P, a, n, g, L, dT, F);
-    return go(target, origin, P, n, polynomial);
+    Origin<N> origin(thresholds, a, n, g, L, dT, F);
+    return go(target, origin, thresholds, n, polynomial);
 }
 
 template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&);

@@ -50,13 +50,14 @@ public:
 // The terms at a .. a + n - 1 of polynomial's arguments (a >= 2, for the
 // bound on |t - T| of step_model/polynomial.h) added to target, each step
 // bit for bit as the extended steps take it, in the binade whose thresholds
-// P lie in units 2^-2F (K >= K_q, where q is a whole unit). N holds the exact
-// terms: U128 while B = a * 2^F + ph stays below 2^62 and K <= 124, U192 for
-// every B below 2^64 and K <= 130 (plateaus/plateaus.cpp). Stops where target
-// takes fewer steps than a plateau holds (the sum leaves its binade) and
-// before a term whose gain reaches 2^53; returns the terms taken.
+// lie in units 2^-2F (K >= K_q, where q is a whole unit). N holds the exact
+// terms: U128 while B = a * 2^F + ph stays below 2^62, for every K below 127;
+// U192 for every B below 2^64 and K below 131 (plateaus/plateaus.cpp, where
+// from those K on no step gains anything). Stops where target takes fewer
+// steps than a plateau holds (the sum leaves its binade) and before a term
+// whose gain reaches 2^53; returns the terms taken.
 template <class N, class Target>
-u64 walk_binade(Target& target, const Thresholds<N>& P, u64 a, u64 n, const Polynomial& polynomial);
+u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, const Polynomial& polynomial);
 
 extern template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&);
 extern template u64 walk_binade<U128, ToMap>(ToMap&, const Thresholds<U128>&, u64, u64, const Polynomial&);

@@ -12,8 +12,9 @@ namespace {
 
 // Plain extended steps in the time the plateaus take for one level of the
 // sum's binades: where there are no kernels to compare with, or past the
-// blocks' limit. A level took 4.2 ns on all of 2 cores, a plain step 6.3 ns
-// where the x87 unit is slow and about 3 ns where it is quick, and the
+// blocks' limit. On the machine of 2026-12-16 (blocks/kernels/kernels.h) a
+// level took 4.2 ns on all of its 2 cores and a plain step 6.3 ns, where the
+// x87 unit is slow; a step takes about 3 ns where it is quick, and the
 // model's steps a third more: about one, whichever. Time only.
 constexpr double steps_per_level = 1;
 // Fractional arguments below this take the plain steps: the series starts
@@ -23,10 +24,11 @@ constexpr u64 first_fractional_block_argument = 4096;
 
 bool blocks_forced = false;
 
-// a * b, or a large number where that would not fit: progress units only.
-u64 product(u64 a, u64 b) {
+// weight * count, or a large number where that would not fit: progress units
+// only.
+u64 product(u64 weight, u64 count) {
     constexpr u64 large = u64{1} << 62;
-    return b != 0 && a > large / b ? large : a * b;
+    return count != 0 && weight > large / count ? large : weight * count;
 }
 
 }  // namespace
@@ -88,7 +90,7 @@ double estimated_levels(double s, u64 a, u64 from, u64 n, const Fraction& u) {
 }
 
 Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kernels) {
-    Route t;
+    Route route;
     // Progress units: terms of the blocks, or plain steps without kernels.
     const double terms_per_level_here = kernels == nullptr ? steps_per_level : kernels->terms_per_level;
     const auto step_weight =
@@ -98,8 +100,8 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
     auto take = [&](Way way, u64 count, u64 weight, u64 budget) {
         count = std::min(count, n - done);
         if (count > 0) {
-            t.stretches.push_back({way, a + done, count, weight, budget});
-            t.budget += budget;
+            route.stretches.push_back({way, a + done, count, weight, budget});
+            route.budget += budget;
             done += count;
         }
     };
@@ -113,27 +115,27 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
     };
 
     // 1. and 2.: the blocks, and the first fractional terms before them.
-    const u64 last_b = kernels == nullptr ? 0 : last_block_argument(u);
-    if (last_b >= a) {
-        if (u.F > 0 && last_b >= first_fractional_block_argument) {
+    const u64 last_for_blocks = kernels == nullptr ? 0 : last_block_argument(u);
+    if (last_for_blocks >= a) {
+        if (u.F > 0 && last_for_blocks >= first_fractional_block_argument) {
             plain_steps(before_argument(first_fractional_block_argument));
         }
         const u64 before = blocks_forced ? n : before_plateaus(s, a, n, terms_per_level_here, u);
-        const u64 count = std::min(before > done ? before - done : 0, through_argument(last_b));
+        const u64 count = std::min(before > done ? before - done : 0, through_argument(last_for_blocks));
         take(Way::blocks, count, 1, count);
     }
     // 3. to 5.: where the plateaus can take the terms, plain steps up to where
     // they pay; the plateaus; plain steps for whatever lies past them.
-    const u64 last_p = last_plateau_argument(u);
-    if (done < n && last_p >= a + done) {
+    const u64 last_for_plateaus = last_plateau_argument(u);
+    if (done < n && last_for_plateaus >= a + done) {
         const u64 before = before_plateaus(s, a, n, steps_per_level, u);
         plain_steps(before > done ? before - done : 0);
-        const u64 count = std::min(n - done, through_argument(last_p));
+        const u64 count = std::min(n - done, through_argument(last_for_plateaus));
         const double levels = std::min(1e15, estimated_levels(s, a, done, done + count, u));
         take(Way::plateaus, count, plateau_weight, product(plateau_weight, static_cast<u64>(levels) + 1));
     }
     plain_steps(n - done);
-    return t;
+    return route;
 }
 
 void force_blocks(bool on) {

@@ -9,10 +9,11 @@
 // The route of a series: which stretches of its terms go to which of the
 // three ways of summing them, and what each weighs in the progress reports.
 //
-//   plain_steps       the plain extended steps, one by one (extended/steps.h);
+//   plain_steps  the plain extended steps, one by one (extended/steps.h);
 //   blocks       blocks of 2^16 terms mapped by the kernels on all cores
-//               (blocks/blocks.h);
-//   plateaus     runs of terms with equal gains, taken at once (plateaus/plateaus.h).
+//                (blocks/blocks.h);
+//   plateaus     runs of terms with equal gains, taken at once
+//                (plateaus/plateaus.h).
 //
 // A route only ever costs time, never a bit: every way guards its own bits
 // and takes the plain steps where its integers cannot carry a step. So the

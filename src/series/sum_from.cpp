@@ -13,13 +13,13 @@
 namespace {
 
 // The progress of one stretch of the route, which reports in its own units
-// (terms, or plateaus), as part of the whole: before units before it, weight
-// units each, at most budget in all.
-Progress stretch_progress(const Progress& progress, const Stretch& o, u64 before, u64 all_units) {
+// (terms, or levels of the plateaus), as part of the whole: before units
+// before it, weight units each, at most budget in all.
+Progress stretch_progress(const Progress& progress, const Stretch& stretch, u64 before, u64 all_units) {
     if (!progress) {
         return {};
     }
-    return [&progress, before, weight = o.weight, budget = o.budget, all_units](u64 done, u64) {
+    return [&progress, before, weight = stretch.weight, budget = stretch.budget, all_units](u64 done, u64) {
         const u64 count = done > budget / weight ? budget : weight * done;
         progress(before + count, all_units);
     };
@@ -40,25 +40,25 @@ double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction
         return step(s, argument(a, u));
     }
     const Kernels* kernels = chosen_kernels();
-    const Route t = plan_route(s, a, n, u, kernels);
+    const Route route = plan_route(s, a, n, u, kernels);
     u64 before = 0;
-    for (const Stretch& o : t.stretches) {
-        const Progress p = stretch_progress(progress, o, before, t.budget);
-        switch (o.way) {
+    for (const Stretch& stretch : route.stretches) {
+        const Progress its_progress = stretch_progress(progress, stretch, before, route.budget);
+        switch (stretch.way) {
             case Way::plain_steps:
-                s = plain_loop(s, argument(o.a, u), o.n, p);
+                s = plain_loop(s, argument(stretch.a, u), stretch.n, its_progress);
                 break;
             case Way::blocks:
-                s = sum_by_blocks(s, o.a, o.n, u, *kernels, p);
+                s = sum_by_blocks(s, stretch.a, stretch.n, u, *kernels, its_progress);
                 break;
             case Way::plateaus:
-                s = sum_by_plateaus(s, o.a, o.n, u, p, o.budget / o.weight);
+                s = sum_by_plateaus(s, stretch.a, stretch.n, u, its_progress, stretch.budget / stretch.weight);
                 break;
         }
-        before += o.budget;
+        before += stretch.budget;
     }
     if (progress) {
-        progress(t.budget, t.budget);
+        progress(route.budget, route.budget);
     }
     return s;
 }

@@ -30,13 +30,13 @@ constexpr std::size_t stack_reserve = 64 * 1024;
 
 // Nested calls that any stack holds, with room to spare, without asking how
 // much is left (which itself takes a little stack and a system call).
-constexpr u64 levels_any_stack_holds = 256;
+constexpr u64 calls_any_stack_holds = 256;
 
-// Whether the calling thread's stack holds a series of `levels` nested calls:
+// Whether the calling thread's stack holds a series of `calls` nested calls:
 // a small stack (ulimit -s, a thread made small) takes the loop instead,
 // which gives the same bits.
-bool stack_holds(u64 levels) {
-    return levels <= levels_any_stack_holds || levels * nested_call_bytes + stack_reserve <= stack_left();
+bool stack_holds(u64 calls) {
+    return calls <= calls_any_stack_holds || calls * nested_call_bytes + stack_reserve <= stack_left();
 }
 
 double suma_of(Extended x, const Progress& progress) {
@@ -63,8 +63,8 @@ double suma_of(Extended x, const Progress& progress) {
     // floor(x) terms: x, x - 1, ..., the last one not below 1, summed from
     // the last one up with the same roundings: the arguments 1 + phi, 2 +
     // phi, ..., n + phi, whole or with the count's own fraction.
-    const CountParts r = split_count(x);
-    return sum_from(0, 1, r.n, progress, r.u);
+    const CountParts parts = split_count(x);
+    return sum_from(0, 1, parts.n, progress, parts.u);
 }
 
 double suma_at_full_precision(long double x, const Progress& progress) {

@@ -28,32 +28,33 @@ double join_sum(u64 m, int k) {
     return std::ldexp(static_cast<double>(m), k);  // m < 2^53: exact
 }
 
-StepConstants step_constants(int k, int f, int b) {
+StepConstants step_constants(int k, int f, bool offset) {
     StepConstants c;
     c.j = k - f;
-    SUMA_CHECK(c.j >= 0 && c.j <= 63 && (b == 0 || (b >= c.j && b <= 63)));
+    // A lane's shift; with the offset, j <= 63 makes 2^63 / 2^j whole.
+    SUMA_CHECK(c.j >= 0 && c.j <= 63);
     if (c.j >= 1) {  // for j = 0 (k = 0) the sums are exact: no rounding, no tie
         // Where 2^(k-12) is below the terms' own last place (j < K_q), and
         // the terms have no bits below it, q rounds nothing: Thresholds has it 0
         // there.
-        const Thresholds<u64> p(c.j);
-        c.round_up = p.round_up(0);
-        c.round_down = p.round_down(0);
+        const Thresholds<u64> thresholds(c.j);
+        c.round_up = thresholds.round_up(0);
+        c.round_down = thresholds.round_down(0);
     }
-    if (b > 0) {
-        c.base_gain = u64{1} << (b - c.j);
+    if (offset) {
+        c.base_gain = u64{1} << (63 - c.j);
     }
     return c;
 }
 
-bool apply_map(const Map& w, double& s, const Binade& b) {
-    if (!w.ready) {
+bool apply_map(const Map& map, double& s, const Binade& binade) {
+    if (!map.ready) {
         return false;
     }
-    const u64 m = w.tie ? ((b.m + w.P) & ~u64{1}) + w.R : b.m + w.P;
+    const u64 m = map.tie ? ((binade.m + map.P) & ~u64{1}) + map.R : binade.m + map.P;
     if (!in_binade(m)) {
         return false;
     }
-    s = join_sum(m, b.k);
+    s = join_sum(m, binade.k);
     return true;
 }

@@ -9,24 +9,24 @@
 // hold the terms in their own units.
 //
 // A partial sum s is m * 2^k with 2^52 <= m < 2^53, so s lies in the binade
-// [2^e, 2^(e+1)) with e = k + 52; k may be negative. With whole terms a whole
-// sum below 2^53 is taken as it is (k = 0, m = s): there every step is exact.
-// Adding a term t while the sum stays in that binade:
+// [2^(k+52), 2^(k+53)); k may be negative. With whole terms a whole sum below
+// 2^53 is taken as it is (k = 0, m = s): there every step is exact. Adding a
+// term t while the sum stays in that binade:
 //
 //   1. The extended sum s + t keeps 64 significant bits, 11 more than a double:
-//      it is rounded to a multiple of 2^p, p = k - 11 (nothing to do if the
-//      terms are multiples of 2^p already). s has only zeros below 2^k, so
-//      this rounds the low k bits L of t alone, to nearest, ties to even.
+//      it is rounded to a multiple of 2^(k-11) (nothing to do if the terms are
+//      multiples of 2^(k-11) already). s has only zeros below 2^k, so this
+//      rounds the low k bits of t alone, to nearest, ties to even.
 //   2. Rounding to double keeps multiples of 2^k: m grows by t >> k, plus 1 if
-//      the rounded L is above half of 2^k. Where it is exactly half, a tie, m
-//      itself decides: the sum goes to the even neighbour.
+//      those low bits, rounded, lie above half of 2^k. Where they are exactly
+//      half, a tie, m itself decides: the sum goes to the even neighbour.
 //
-// Both roundings together come down to two thresholds on L. With h = 2^(k-1)
-// and q = 2^(k-12) (half the extended sum's last place; q = 0 where the terms
-// are multiples of 2^p, so that step 1 rounds nothing), L rounds to exactly h
-// when h - q <= L <= h + q (h is even at 2^p, so the ends of that range go to
-// it), and above h when L > h + q. So, for a term t whole in the units at
-// hand:
+// Both roundings together come down to two thresholds on the low k bits of t.
+// With h = 2^(k-1) and q = 2^(k-12) (half the extended sum's last place; q = 0
+// where the terms are multiples of 2^(k-11), so that step 1 rounds nothing),
+// the low bits round to exactly h when they lie in [h - q, h + q] (h is an
+// even multiple of 2^(k-11), so the ends of that range go to it), and above h
+// when they lie above h + q. So, for a term t whole in the units at hand:
 //   gain up   = floor((t + h + q) / 2^k)       a tie counted up
 //   gain down = floor((t + h - q - 1) / 2^k)   a tie counted down
 // The step ties where they differ, by 1: where (t + h + q) mod 2^k <= 2q. A
@@ -36,17 +36,20 @@
 //
 // Nothing here needs whole numbers of 1: terms that are multiples of 2^f with
 // f < 0 (fractional arguments) and sums with k < 0 are the same in units of
-// 2^f, where 2^k is 2^K units, K = k - f (the blocks' j, the polynomial's and
-// the plateaus' K, with 2^f = 2^-2F there: K_of_binade).
+// 2^f, where 2^k is 2^(k-f) units. The polynomial runs and the plateaus count
+// in units 2^-2F, where k - f = k + 2F is their K (K_of_binade); the blocks
+// hold the terms at their own scale 2^f, where k - f is the lanes' shift j
+// (below).
 //
 // Terms that are multiples of a power of two need not be held whole. Write
-// t = 2^f * (v + 2^b) (an offset 2^b, or none), and j = k - f. Where
-// 2^(k-12) is a multiple of 2^f (j >= 12), or f = 0, h + q and h - q are
-// multiples of 2^f, so
-//   gain up   = (v + (h + q)) >> j + 2^b / 2^j
-//   gain down = (v + (h - q - 1)) >> j + 2^b / 2^j
-// with h and q at the scale 2^f. A kernel thus needs v and these few
-// constants, never t itself, which may be far wider than 64 bits.
+// t = 2^f * v, or t = 2^f * (v + 2^63) with the offset 2^63, and j = k - f.
+// Where 2^(k-12) is a multiple of 2^f (j >= 12), or f = 0, h + q and h - q
+// are multiples of 2^f, so
+//   gain up   = (v + (h + q)) >> j + base_gain
+//   gain down = (v + (h - q - 1)) >> j + base_gain
+// with h and q at the scale 2^f, and base_gain = 2^63 / 2^j with the offset,
+// 0 without. A kernel thus needs v and these few constants, never t itself,
+// which may be far wider than 64 bits.
 //
 // Which steps tie depends on the terms alone, so a block of steps acts on m as
 // a map that depends on m only through its parity before the first tie:
@@ -85,8 +88,8 @@ enum class Standing {
 };
 
 // The regions of a level where every term within the margin e of T steps
-// alike (step_model/binade.h's classifier, below), as bounds on L; a region whose lower
-// bound lies above its upper one is empty.
+// alike (the classifier, below), as bounds on L; a region whose lower bound
+// lies above its upper one is empty.
 template <class N>
 struct Regions {
     N tie_from, tie_to;        // every such term ties
@@ -103,9 +106,10 @@ struct Regions {
         return Standing::uncertain;
     }
 
-    // How far T may grow from where it stands (L, in the region p that is not
-    // uncertain) with every term within the margin still in that region.
-    N room(const N& L, Standing p) const { return (p == Standing::tie ? tie_to : no_tie_to) - L; }
+    // How far T may grow from where it stands (L, in the region standing,
+    // which is not uncertain) with every term within the margin still in that
+    // region.
+    N room(const N& L, Standing standing) const { return (standing == Standing::tie ? tie_to : no_tie_to) - L; }
 };
 
 // The width of N in bits (u64, U128, U192).
@@ -122,11 +126,11 @@ inline constexpr int type_bits<u64> = 64;
 //
 // The classifier. Let T be whole, g = floor((T + h + q) / 2^K) and
 // L = (T + h + q) mod 2^K, and let every term t in question be whole with
-// |t - T| <= e. Then t + h + q = g * 2^K + L + d with |d| <= e, and:
-//   - e <= L <= 2q - e: L + d lies in [0, 2q], within [0, 2^K): every such t
-//     gains g and ties;
-//   - 2q + 1 + e <= L <= 2^K - 1 - e: L + d lies in [2q + 1, 2^K - 1]: every
-//     such t gains g and does not tie;
+// |t - T| <= e. Then t + h + q = g * 2^K + L + delta with |delta| <= e, and:
+//   - e <= L <= 2q - e: L + delta lies in [0, 2q], within [0, 2^K): every such
+//     t gains g and ties;
+//   - 2q + 1 + e <= L <= 2^K - 1 - e: L + delta lies in [2q + 1, 2^K - 1]:
+//     every such t gains g and does not tie;
 //   - else some t may gain or tie otherwise.
 // With e = 0 (exact terms) the first two cover every L. The bounds of the
 // gains over all such t, as a kernel sums them,
@@ -207,13 +211,13 @@ struct StepConstants {
     int j = 0;
     u64 round_up = 0;    // Thresholds's round_up(0) = h + q: a tie counts up
     u64 round_down = 0;  // its round_down(0) = h - q - 1: a tie counts down
-    u64 base_gain = 0;   // 2^b / 2^j: the part of every gain that the offset gives
+    u64 base_gain = 0;   // 2^63 / 2^j with the offset, else 0: the part of every gain that the offset gives
 };
 
-// The constants for the binade k and terms held at the scale 2^f with the
-// offset 2^b (b = 0: no offset). j = k - f must be a 64-bit lane's shift,
-// 0 <= j <= 63, and, with an offset, j <= b <= 63 (2^b / 2^j whole).
-StepConstants step_constants(int k, int f, int b);
+// The constants for the binade k and terms held at the scale 2^f, as v + 2^63
+// with the offset, as v without. j = k - f must be a 64-bit lane's shift,
+// 0 <= j <= 63 (so that, with the offset, 2^63 / 2^j is whole).
+StepConstants step_constants(int k, int f, bool offset);
 
 // The map of a block of steps.
 struct Map {
@@ -240,44 +244,44 @@ inline u64 further_gain(u64 g, bool tie) {
 // Appends one step with its gain (rounded up) and whether it ties. Before
 // the map's first tie that only adds to P; after it the map gives the even
 // ((m + P) & ~1) plus R, and R follows the algebra above.
-inline void add_step(Map& w, u64 gain, bool tie) {
-    if (!w.tie) {
-        w.P += gain;
-        w.tie = tie;
+inline void add_step(Map& map, u64 gain, bool tie) {
+    if (!map.tie) {
+        map.P += gain;
+        map.tie = tie;
     } else {
-        w.R = after_first(w.R, gain, tie);
+        map.R = after_first(map.R, gain, tie);
     }
 }
 
 // Appends steps without ties, with the sum of their gains.
-inline void add_without_ties(Map& w, u64 gain_sum) {
-    (w.tie ? w.R : w.P) += gain_sum;
+inline void add_without_ties(Map& map, u64 gain_sum) {
+    (map.tie ? map.R : map.P) += gain_sum;
 }
 
 // Appends d >= 1 steps of the gain g, all tying or none: the first step as
 // it is, then d - 1 of further_gain(g), which after a tie add g & ~1 to an even m
 // and so clear no bit (the tie algebra above). The caller keeps the sums
 // below 2^64.
-inline void add_plateau(Map& w, u64 g, bool tie, u64 d) {
-    add_step(w, g, tie);
-    (w.tie ? w.R : w.P) += (d - 1) * further_gain(g, tie);
+inline void add_plateau(Map& map, u64 g, bool tie, u64 d) {
+    add_step(map, g, tie);
+    (map.tie ? map.R : map.P) += (d - 1) * further_gain(g, tie);
 }
 
 // A valid result is below 2^53, so a map past that is no use; noting it early
 // also keeps the sums far from overflowing.
-inline void check_range(Map& w) {
-    if (!in_binade(w.P) || !in_binade(w.R)) {
-        w.ready = false;
+inline void check_range(Map& map) {
+    if (!in_binade(map.P) || !in_binade(map.R)) {
+        map.ready = false;
     }
 }
 
 // One step from the term's v at the constants c.
-inline void add_term(Map& w, u64 v, const StepConstants& c) {
+inline void add_term(Map& map, u64 v, const StepConstants& c) {
     const u64 upper = ((v + c.round_up) >> c.j) + c.base_gain;    // the gain, a tie counted up
     const u64 lower = ((v + c.round_down) >> c.j) + c.base_gain;  // and down
-    add_step(w, upper, upper != lower);
+    add_step(map, upper, upper != lower);
 }
 
 // Applies the map to s = m * 2^k. False if the sum would leave the binade
 // (then s is left as it was).
-bool apply_map(const Map& w, double& s, const Binade& b);
+bool apply_map(const Map& map, double& s, const Binade& binade);

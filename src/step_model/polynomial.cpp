@@ -7,9 +7,9 @@
 
 Polynomial::Polynomial(const Fraction& u) : u_(u), phi_(std::ldexp(static_cast<double>(u.ph), -u.F)) {}
 
-u64 reaches(double s, double x, u64 from, u64 to, double g, double per_term) {
+u64 reaches(double s, double x, u64 from, u64 to, double bound, double per_term) {
     return first_true(from, to, [&](u64 d) {
-        const auto y = static_cast<double>(d);
-        return s + approx_sum(x, y) + y * per_term >= g;
+        const auto count = static_cast<double>(d);
+        return s + approx_sum(x, count) + count * per_term >= bound;
     });
 }

@@ -14,43 +14,46 @@
 // Exact. An argument a + ph * 2^-F is B * 2^-F with B = a * 2^F + ph, so its
 // term in units 2^-2F is the whole number
 //   T * 2^2F = 3B^2 - 2B * 2^F = B (3B - 2^(F+1)),
-// below 3 * 2^124 while B < 2^62 (128 bits hold it, and levels a few units
-// 2^K above it up to 2^K = 2^124) and below 3 * 2^128 for every B below 2^64
-// (192 bits). Over d terms from B0 it grows by
+// below 3 * 2^124 while B < 2^62 (128 bits hold it, and with it the values
+// a few units 2^K above it that the walk and the polynomial runs form, for
+// every K up to 126) and below 3 * 2^128 for every B below 2^64 (192 bits).
+// Over d terms from B0 it grows by
 //   6 B0 d 2^F + (3d^2 - 2d) 2^2F,
 // far less than T itself.
 //
-// The x87 unit's term. Let b be an argument (b >= 2) and t its term as the x87
+// The x87 unit's term. Let x be an argument (x >= 2) and t its term as the x87
 // unit rounds it, 2^f its last place (2^63 <= t / 2^f < 2^64).
-//   1. x = b * b rounds to 64 bits: off by at most half its last place. The
-//      exact square is at most half of T = 3b^2 - 2b (b^2 >= 2b for b >= 2),
-//      and T lies within a few last places of t, below 2^(f + 64): so the
-//      square lies below 2^(f + 63), its last place is at most 2^(f - 1), and
-//      the error at most 2^f / 4; three times that after the factor 3.
-//   2. y = x * 3 rounds: y is below 2t, the error at most 2^f.
-//   3. y - 2b rounds: at most 2^f / 2.
+//   1. The square x * x rounds to 64 bits: off by at most half its last
+//      place. The exact square is at most half of T = 3x^2 - 2x (x^2 >= 2x
+//      for x >= 2), and T lies within a few last places of t, below
+//      2^(f + 64): so the square lies below 2^(f + 63), its last place is at
+//      most 2^(f - 1), and the error at most 2^f / 4; three times that after
+//      the factor 3.
+//   2. The rounded square times 3 rounds: that product is below 2t, the
+//      error at most 2^f.
+//   3. The product less 2x rounds: at most 2^f / 2.
 // So |t - T| <= (3/4 + 1 + 1/2) * 2^f = 2.25 * 2^f < eps = 3 * 2^f. Every way
 // that follows T instead of the x87 unit's terms (the polynomial runs of the
 // blocks, the plateaus) leaves a margin of eps around each threshold and takes
 // the x87 unit's own term for any term within it.
 //
-// Every T, and every x87 term, is a whole number of units 2^-2F: b * b is
+// Every T, and every x87 term, is a whole number of units 2^-2F: x * x is
 // B^2 units, and rounding to 64 bits only clears low bits.
 
 // The last places of the x87 unit's term that bound how far it lies from T:
-// 3 * 2^e units for a term whose last place is 2^e units, rounded up to a
-// whole unit (so at least 1, where that last place is below a unit).
+// 3 * 2^place units for a term whose last place is 2^place units, rounded up
+// to a whole unit (so at least 1, where that last place is below a unit).
 template <class N>
-constexpr N eps(int e) {
-    return e >= 0 ? 3 * pow2<N>(e) : N(e == -1 ? 2 : 1);
+constexpr N eps(int place) {
+    return place >= 0 ? 3 * pow2<N>(place) : N(place == -1 ? 2 : 1);
 }
 
-// eps for every term below a value of b bits (in units): such a term,
+// eps for every term below a value of `bits` bits (in units): such a term,
 // rounded up at most to the next power of two, has its last place at most
-// 2^(b - 63).
+// 2^(bits - 63).
 template <class N>
-constexpr N eps_below(int b) {
-    return eps<N>(b - 63);
+constexpr N eps_below(int bits) {
+    return eps<N>(bits - 63);
 }
 
 // T's growth from B to the next argument, B + 2^F, in units 2^-2F:
@@ -93,11 +96,11 @@ public:
     N T(u64 a) const {
         // The second factor is positive (the argument is at least 1) and
         // below 3 * 2^64; for B below 2^62 it fits 64 bits.
-        const u64 b = B(a);
-        SUMA_CHECK(N::bits >= 192 || b < (u64{1} << 62));
-        const U128 factor = multiply(b, 3) - (U128(2) << u_.F);
-        const N low_part = N(multiply(b, factor.low()));
-        return factor.high() == 0 ? low_part : low_part + (N(multiply(b, factor.high())) << 64);
+        const u64 B_a = B(a);
+        SUMA_CHECK(N::bits >= 192 || B_a < (u64{1} << 62));
+        const U128 factor = multiply(B_a, 3) - (U128(2) << u_.F);
+        const N low_part = N(multiply(B_a, factor.low()));
+        return factor.high() == 0 ? low_part : low_part + (N(multiply(B_a, factor.high())) << 64);
     }
 
     // The argument a, roughly.
@@ -137,18 +140,19 @@ inline double approx_levels(double x, double d, int k) {
     return approx_growth(x, d) / std::ldexp(1.0, k);
 }
 
-// The sum of the m terms at x, x + 1, ..., x + m - 1, written as
-// m T(x) + (6x - 2) m(m - 1)/2 + 3 m(m - 1)(2m - 1)/6, all parts positive, so
-// that nothing cancels even where the sum is small against T(x).
-inline double approx_sum(double x, double m) {
-    return m * approx_term(x) + (6 * x - 2) * (m * (m - 1) / 2) + m * (m - 1) * (2 * m - 1) / 2;
+// The sum of the count terms at x, x + 1, ..., x + count - 1, written with
+// n = count as n T(x) + (6x - 2) n(n - 1)/2 + 3 n(n - 1)(2n - 1)/6, all parts
+// positive, so that nothing cancels even where the sum is small against T(x).
+inline double approx_sum(double x, double count) {
+    return count * approx_term(x) + (6 * x - 2) * (count * (count - 1) / 2) + count * (count - 1) * (2 * count - 1) / 2;
 }
 
-// The d >= 0 with T(x + d) - T(x) = D (D >= 0): the root of 3d^2 + b d = D,
-// b = 6x - 2, given b and r = 1/b, to within series_terms of a term or
-// series_share of itself, whichever is looser. The series w (1 - e + 2e^2),
-// w = D r, e = 3 w r, where its error, about 5 e^3 w, is that small; else the
-// root itself, in the form without cancellation (2D / (b + sqrt(b^2 + 12D))).
+// The d >= 0 at which T has grown by W (W >= 0), T(x + d) - T(x) = W: the
+// root of 3d^2 + b d = W, b = 6x - 2, given b and r = 1/b, to within
+// series_terms of a term or series_share of itself, whichever is looser. The
+// series w (1 - y + 2y^2), with its argument w = W r and y = 3 w r, where its
+// error, about 5 y^3 w, is that small; else the root itself, in the form
+// without cancellation (2W / (b + sqrt(b^2 + 12W))).
 // The walk's guesses at the plateaus' ends, and every estimate of where T
 // reaches a value, come from here; the walk's cheap guesses take the series
 // alone, where inverse_growth_series_limit says it serves.
@@ -160,29 +164,29 @@ inline double approx_sum(double x, double m) {
 inline constexpr double series_terms = 0x1p-5;
 inline constexpr double series_share = 0x1p-40;
 inline double inverse_growth_series(double w, double three_r) {
-    const double e = three_r * w;
-    return w * (1 - e + 2 * e * e);
+    const double y = three_r * w;
+    return w * (1 - y + 2 * y * y);
 }
 // The same bound solved for w, for a caller that takes many guesses for one
-// b: the series serves for every w = D r up to this (5 (3rw)^3 w below
+// b: the series serves for every w = W r up to this (5 (3rw)^3 w below
 // series_terms, or 5 (3rw)^3 below series_share; a hundredth inside, for the
 // roundings of the solving).
 inline double inverse_growth_series_limit(double r) {
     const double r3 = 27 * r * r * r;
     return 0.99 * std::max(std::pow(series_terms / (5 * r3), 0.25), std::cbrt(series_share / (5 * r3)));
 }
-inline double inverse_growth(double b, double r, double D) {
-    const double w = D * r, e = 3 * r * w, series_error = 5 * e * e * e;
+inline double inverse_growth(double b, double r, double W) {
+    const double w = W * r, y = 3 * r * w, series_error = 5 * y * y * y;
     return series_error * w < series_terms || series_error < series_share ? inverse_growth_series(w, 3 * r)
-                                                                          : 2 * D / (b + std::sqrt(b * b + 12 * D));
+                                                                          : 2 * W / (b + std::sqrt(b * b + 12 * W));
 }
-inline double inverse_growth(double x, double D) {
+inline double inverse_growth(double x, double W) {
     const double b = 6 * x - 2;
-    return inverse_growth(b, 1 / b, D);
+    return inverse_growth(b, 1 / b, W);
 }
 
 // Where a partial sum reaches a bound: the first d in [from, to) at which s
-// plus the d terms at x .. x + d - 1, plus d * per_term, reaches g; to
+// plus the d terms at x .. x + d - 1, plus d * per_term, reaches bound; to
 // where none does. The one estimate of where the sum passes a binade's edge,
 // for the blocks' plan, the route and the plateaus.
-u64 reaches(double s, double x, u64 from, u64 to, double g, double per_term = 0);
+u64 reaches(double s, double x, u64 from, u64 to, double bound, double per_term = 0);

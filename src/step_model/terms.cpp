@@ -32,7 +32,7 @@ u64 next_form(u64 a, const Fraction& u) {
     if (term_scale(last, u) == f) {
         return 0;
     }
-    return first_true(a + 1, last, [&](u64 b) { return term_scale(b, u) > f; });
+    return first_true(a + 1, last, [&](u64 at) { return term_scale(at, u) > f; });
 }
 
 std::optional<StepConstants> form_constants(int k, const Form& form) {
@@ -40,13 +40,13 @@ std::optional<StepConstants> form_constants(int k, const Form& form) {
         case Shape::exact:
             // t + h + q below 2^64 (see last_whole_argument).
             if (k >= 0 && k <= k_whole_limit) {
-                return step_constants(k, 0, 0);
+                return step_constants(k, 0, false);
             }
             break;
         case Shape::extended:
             // v < 2^63 and h + q < 2^j: their sum stays below 2^64.
             if (k - form.f >= K_q && k - form.f <= 63) {
-                return step_constants(k, form.f, 63);
+                return step_constants(k, form.f, true);
             }
             break;
     }
@@ -55,22 +55,22 @@ std::optional<StepConstants> form_constants(int k, const Form& form) {
 
 template <class N>
 bool term_in_units(u64 a, const Fraction& u, N& t) {
-    const Extended x = term(argument(a, u));
-    const u64 M = x.significand;       // t = M * 2^scale
-    const int s = scale(x) + 2 * u.F;  // t * 2^2F = M * 2^s
-    if (s >= 0) {
-        if (s + 64 > N::bits) {
+    const Extended rounded = term(argument(a, u));
+    const u64 M = rounded.significand;           // t = M * 2^scale
+    const int place = scale(rounded) + 2 * u.F;  // t * 2^2F = M * 2^place
+    if (place >= 0) {
+        if (place + 64 > N::bits) {
             return false;
         }
-        t = N(M) << s;
+        t = N(M) << place;
         return true;
     }
-    // A whole number of units: M's low -s bits are clear. Should they not be,
-    // the plateaus take the plain step.
-    if (s <= -64 || (M & ((u64{1} << -s) - 1)) != 0) {
+    // A whole number of units: M's low -place bits are clear. Should they not
+    // be, the plateaus take the plain step.
+    if (place <= -64 || (M & ((u64{1} << -place) - 1)) != 0) {
         return false;
     }
-    t = N(M >> -s);
+    t = N(M >> -place);
     return true;
 }
 

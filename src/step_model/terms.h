@@ -8,15 +8,15 @@
 
 // The terms (a * a) * 3 - (a + a) as integers, exactly as the extended steps
 // round them (extended/steps.h), in the two forms that the kernels take (see
-// step_model/binade.h: a term t = 2^f * (v + 2^b)).
+// step_model/binade.h: a term t = 2^f * v, or 2^f * (v + 2^63) with the offset).
 //
 //   exact     whole arguments up to 2.4e9: t = 3a^2 - 2a, every operation
 //             exact (3a^2 < 2^64 up to 2479700524), held whole (f = 0, no
 //             offset), with room left below 2^64 for a step's constants;
 //   extended  every other argument (whole ones from 2.4e9 on, and every one
 //             with a fraction): the extended term at the scale 2^f of its
-//             last significant bit, less 2^63 (v = t / 2^f - 2^63, the offset
-//             2^b = 2^63). The kernels follow the exact polynomial there
+//             last significant bit, less 2^63 (v = t / 2^f - 2^63, held with
+//             the offset 2^63). The kernels follow the exact polynomial there
 //             (blocks/polynomial_run.h), and only the pieces it cannot
 //             settle take these terms, from the extended steps themselves
 //             (extended/steps.h's fill_terms).

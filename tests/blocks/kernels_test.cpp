@@ -29,7 +29,7 @@ struct Block {
 // scales, where 3a^2 starts to round, where odd terms start to round to an
 // even number of quarters, and where a * a does.
 std::vector<Block> blocks() {
-    std::vector<Block> b;
+    std::vector<Block> list;
     std::mt19937_64 rng(11);
     const u64 starts[] = {1000,
                           50'000'000,
@@ -47,33 +47,33 @@ std::vector<Block> blocks() {
         for (u64 n : {u64{1}, u64{63}, u64{64}, u64{65}, u64{1000}, u64{5000} + rng() % 3000}) {
             // A block lies in one form.
             const u64 end = next_form(a);
-            b.push_back({a, end == 0 ? n : std::min(n, end - a)});
+            list.push_back({a, end == 0 ? n : std::min(n, end - a)});
         }
     }
-    return b;
+    return list;
 }
 
-// The map of the block by the kernels j, for the binade k.
-Map map(const Kernels& j, const Block& b, int k) {
-    Map w;
-    const Form form = form_at(b.a);
+// The map of the block by the kernels, for the binade k.
+Map map_of(const Kernels& kernels, const Block& block, int k) {
+    Map map;
+    const Form form = form_at(block.a);
     const std::optional<StepConstants> c = form_constants(k, form);
     if (!c) {
-        w.ready = false;
-        return w;
+        map.ready = false;
+        return map;
     }
     if (form.shape == Shape::exact) {
-        map_with(j, w, ExactRun(b.a, b.n, *c));
+        map_with(kernels, map, ExactRun(block.a, block.n, *c));
     } else {
-        std::vector<u64> v(b.n);
-        EXPECT_TRUE(fill_terms(v.data(), b.a, b.n, form.f));
-        map_with(j, w, v.data(), b.n, *c);
+        std::vector<u64> v(block.n);
+        EXPECT_TRUE(fill_terms(v.data(), block.a, block.n, form.f));
+        map_with(kernels, map, v.data(), block.n, *c);
     }
-    return w;
+    return map;
 }
 
-std::string describe(const Kernels& j, const Block& b, double s) {
-    return std::string(j.name) + ": a = " + std::to_string(b.a) + ", n = " + std::to_string(b.n) +
+std::string describe(const Kernels& kernels, const Block& block, double s) {
+    return std::string(kernels.name) + ": a = " + std::to_string(block.a) + ", n = " + std::to_string(block.n) +
            ", s = " + std::to_string(s);
 }
 
@@ -82,10 +82,10 @@ TEST(Kernels, MapsMatchPlainSteps) {
     ASSERT_FALSE(kernels.empty());
     std::mt19937_64 rng(3);
     int checked = 0;
-    for (const Block& b : blocks()) {
+    for (const Block& block : blocks()) {
         // Partial sums such as the series reaches here, in their binade, with
         // both parities of m, and one near the binade's top.
-        const double plain_sum = sum_before(b.a);
+        const double plain_sum = sum_before(block.a);
         const int k = std::max(0, std::ilogb(plain_sum) - 52);
         std::vector<double> sums;
         for (int i = 0; i < 3; ++i) {
@@ -93,25 +93,25 @@ TEST(Kernels, MapsMatchPlainSteps) {
             sums.push_back(std::ldexp(static_cast<double>(m | (i & 1)), k));
         }
         sums.push_back(std::ldexp(static_cast<double>(two_to_53 - 3), k));
-        const Map reference_map = map(*kernels.back(), b, k);
-        for (const Kernels* j : kernels) {
-            const Map w = map(*j, b, k);
-            ASSERT_EQ(w.ready, reference_map.ready) << describe(*j, b, 0);
-            if (w.ready) {
-                ASSERT_EQ(w.tie, reference_map.tie) << describe(*j, b, 0);
-                ASSERT_EQ(w.P, reference_map.P) << describe(*j, b, 0);
-                ASSERT_EQ(w.R, reference_map.R) << describe(*j, b, 0);
+        const Map reference_map = map_of(*kernels.back(), block, k);
+        for (const Kernels* set : kernels) {
+            const Map map = map_of(*set, block, k);
+            ASSERT_EQ(map.ready, reference_map.ready) << describe(*set, block, 0);
+            if (map.ready) {
+                ASSERT_EQ(map.tie, reference_map.tie) << describe(*set, block, 0);
+                ASSERT_EQ(map.P, reference_map.P) << describe(*set, block, 0);
+                ASSERT_EQ(map.R, reference_map.R) << describe(*set, block, 0);
             }
 #if SUMA_LONG_DOUBLE_X87  // the reference loop is the x87 unit's
             for (double s : sums) {
-                const double expected = reference_loop(s, static_cast<long double>(b.a), b.n);
-                double z = s;
-                if (apply_map(w, z, split_sum(s))) {
+                const double expected = reference_loop(s, static_cast<long double>(block.a), block.n);
+                double result = s;
+                if (apply_map(map, result, split_sum(s))) {
                     ++checked;
-                    ASSERT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(expected)) << describe(*j, b, s);
-                } else if (w.ready) {
+                    ASSERT_EQ(std::bit_cast<u64>(result), std::bit_cast<u64>(expected)) << describe(*set, block, s);
+                } else if (map.ready) {
                     // Refused only where the sum leaves its binade.
-                    ASSERT_GE(expected, std::ldexp(1.0, 53 + k)) << describe(*j, b, s);
+                    ASSERT_GE(expected, std::ldexp(1.0, 53 + k)) << describe(*set, block, s);
                 }
             }
 #endif
@@ -125,15 +125,15 @@ TEST(Kernels, MapsMatchPlainSteps) {
 // Both ways a tie can go: kernels step each 64-term piece with a tie one by
 // one, so a block with many ties must still agree with the plain steps.
 TEST(Kernels, StretchesWithTiesGoStepByStep) {
-    for (const Kernels* j : processor_kernels()) {
+    for (const Kernels* set : processor_kernels()) {
         // Around 2^53 the sum is 2^53 + even numbers only: k = 1 with ties at
         // every odd term's half.
-        const Block b{208000, 4096};
+        const Block block{208000, 4096};
         const double s = std::ldexp(static_cast<double>((u64{1} << 52) + 12345), 1);
-        const Map w = map(*j, b, 1);
-        double z = s;
-        ASSERT_TRUE(apply_map(w, z, split_sum(s))) << j->name;
-        EXPECT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(reference_loop(s, b.a, b.n))) << j->name;
+        const Map map = map_of(*set, block, 1);
+        double result = s;
+        ASSERT_TRUE(apply_map(map, result, split_sum(s))) << set->name;
+        EXPECT_EQ(std::bit_cast<u64>(result), std::bit_cast<u64>(reference_loop(s, block.a, block.n))) << set->name;
     }
 }
 
@@ -164,18 +164,19 @@ TEST(Kernels, TermsAtRoundingThresholds) {
         ASSERT_GE(hits.size(), 8u) << o.from;
         for (u64 a : hits) {
             for (u64 offset : {u64{3}, u64{70}}) {
-                Block b{a - offset, 140};
-                const u64 end = next_form(b.a);
-                if (form_at(b.a).shape != form_at(a).shape || (end != 0 && end < b.a + b.n)) {
+                Block block{a - offset, 140};
+                const u64 end = next_form(block.a);
+                if (form_at(block.a).shape != form_at(a).shape || (end != 0 && end < block.a + block.n)) {
                     continue;  // a block lies in one form
                 }
                 for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {
                     const double s = std::ldexp(static_cast<double>(m), o.k);
-                    const double expected = reference_loop(s, static_cast<long double>(b.a), b.n);
-                    for (const Kernels* j : processor_kernels()) {
-                        double z = s;
-                        ASSERT_TRUE(apply_map(map(*j, b, o.k), z, split_sum(s))) << describe(*j, b, s);
-                        ASSERT_EQ(std::bit_cast<u64>(z), std::bit_cast<u64>(expected)) << describe(*j, b, s);
+                    const double expected = reference_loop(s, static_cast<long double>(block.a), block.n);
+                    for (const Kernels* set : processor_kernels()) {
+                        double result = s;
+                        ASSERT_TRUE(apply_map(map_of(*set, block, o.k), result, split_sum(s)))
+                            << describe(*set, block, s);
+                        ASSERT_EQ(std::bit_cast<u64>(result), std::bit_cast<u64>(expected)) << describe(*set, block, s);
                     }
                 }
             }
@@ -192,9 +193,9 @@ public:
         base_gain = base_gain_;
     }
     Lane lane(u64 i, u64) const override {
-        Lane p;
-        p.upper = i + 1 == n ? upper_ : 0;
-        return p;
+        Lane lane;
+        lane.upper = i + 1 == n ? upper_ : 0;
+        return lane;
     }
     u64 second_difference(u64) const override { return 0; }
     u64 largest_upper() const override { return upper_; }
@@ -229,9 +230,11 @@ TEST(Kernels, ContractAtEdges) {
         {100, -1, 0, 0, false},
         {0, 0, 0, 0, false},
     };
-    for (const Case& p : cases) {
-        EXPECT_EQ(within_contract(TestRun(p.n, p.j, p.base_gain, p.upper)), p.within_contract)
-            << "n = " << p.n << ", j = " << p.j << ", base_gain = " << p.base_gain << ", upper = " << p.upper;
+    for (const Case& test_case : cases) {
+        EXPECT_EQ(within_contract(TestRun(test_case.n, test_case.j, test_case.base_gain, test_case.upper)),
+                  test_case.within_contract)
+            << "n = " << test_case.n << ", j = " << test_case.j << ", base_gain = " << test_case.base_gain
+            << ", upper = " << test_case.upper;
     }
     // A buffer by its largest term, wherever that is.
     StepConstants c;
@@ -247,15 +250,15 @@ TEST(Kernels, ContractAtEdges) {
 // Through the one way in, a run whose gains reach 2^53 leaves the map not
 // ready, and no kernel is called: from every set alike.
 TEST(Kernels, MapRefusesOutsideContract) {
-    for (const Kernels* j : processor_kernels()) {
-        Map w;
-        map_with(*j, w, TestRun(100, 0, 0, two_to_53));
-        EXPECT_FALSE(w.ready) << j->name;
+    for (const Kernels* set : processor_kernels()) {
+        Map run_map;
+        map_with(*set, run_map, TestRun(100, 0, 0, two_to_53));
+        EXPECT_FALSE(run_map.ready) << set->name;
         StepConstants c;
         const std::vector<u64> v(100, two_to_53);
-        Map z;
-        map_with(*j, z, v.data(), v.size(), c);
-        EXPECT_FALSE(z.ready) << j->name;
+        Map buffer_map;
+        map_with(*set, buffer_map, v.data(), v.size(), c);
+        EXPECT_FALSE(buffer_map.ready) << set->name;
     }
 }
 

@@ -33,7 +33,7 @@ u64 significant_bits(double v) {
     return std::bit_cast<u64>(v);
 }
 
-TEST(Polynomial, TermsAtThresholdsMatchPlainSteps) {
+TEST(PolynomialRun, TermsAtThresholdsMatchPlainSteps) {
     const RegionCase regions[] = {
         {"past 2^32", two_to_32 + 1000, {}},
         {"1e10", 10'000'000'000, {}},
@@ -54,21 +54,21 @@ TEST(Polynomial, TermsAtThresholdsMatchPlainSteps) {
         const int f = form_at(o.from, o.u).f;
         const int k = f + 22;
         // In units 2^-2F, and finer where the terms' last place is finer still.
-        const int e = f + 2 * o.u.F;
-        const int scale = std::max(0, -e);
+        const int place = f + 2 * o.u.F;
+        const int scale = std::max(0, -place);
         const int K = k + 2 * o.u.F + scale;
         const Big h = Big::pow2(K - 1), q = Big::pow2(K - 12);
         const Big edges[] = {h - q, h + q};
-        const Big near = Big::pow2(std::max(0, e) + scale + 2);
+        const Big near = Big::pow2(std::max(0, place) + scale + 2);
         std::vector<u64> hits;
         for (u64 a = o.from; a < o.from + (u64{1} << 22) && hits.size() < 24; ++a) {
             const Big L = exact_term_big(a, o.u.ph, o.u.F).shifted_left(scale).modulo(K);
-            for (const Big& b : edges) {
-                const Big distance = L < b ? b - L : L - b;
+            for (const Big& edge : edges) {
+                const Big distance = L < edge ? edge - L : L - edge;
                 if (distance <= near) {
                     hits.push_back(a);
                     const Big Lt = x87_term_big(reference_argument(a, o.u), o.u.F).shifted_left(scale).modulo(K);
-                    crossings += (L < b) != (Lt < b) || (b < L) != (b < Lt);
+                    crossings += (L < edge) != (Lt < edge) || (edge < L) != (edge < Lt);
                 }
             }
         }
@@ -81,24 +81,24 @@ TEST(Polynomial, TermsAtThresholdsMatchPlainSteps) {
                 if (end != 0 && end < from + length) {
                     continue;  // a run lies in one form
                 }
-                const PolynomialRun z(from, length, k, form);
-                ASSERT_TRUE(z.ready()) << from;
-                ASSERT_EQ(z.n, length) << from;
+                const PolynomialRun run(from, length, k, form);
+                ASSERT_TRUE(run.ready()) << from;
+                ASSERT_EQ(run.n, length) << from;
                 for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {
                     const double s = std::ldexp(static_cast<double>(m), k);
                     const double expected = reference_loop(s, reference_argument(from, o.u), length);
                     Map reference_map;
-                    map_with(*kernels.back(), reference_map, z);
-                    for (const Kernels* j : kernels) {
-                        Map w;
-                        map_with(*j, w, z);
-                        ASSERT_TRUE(w.ready == reference_map.ready && w.tie == reference_map.tie &&
-                                    w.P == reference_map.P && w.R == reference_map.R)
-                            << j->name << ": a map unlike the scalar one, from " << from;
+                    map_with(*kernels.back(), reference_map, run);
+                    for (const Kernels* set : kernels) {
+                        Map map;
+                        map_with(*set, map, run);
+                        ASSERT_TRUE(map.ready == reference_map.ready && map.tie == reference_map.tie &&
+                                    map.P == reference_map.P && map.R == reference_map.R)
+                            << set->name << ": a map unlike the scalar one, from " << from;
                         double result = s;
-                        ASSERT_TRUE(apply_map(w, result, split_sum(s, o.u.F == 0))) << j->name << ", " << from;
+                        ASSERT_TRUE(apply_map(map, result, split_sum(s, o.u.F == 0))) << set->name << ", " << from;
                         ASSERT_EQ(significant_bits(result), significant_bits(expected))
-                            << j->name << ": from " << from << ", m = " << m << ", near " << a;
+                            << set->name << ": from " << from << ", m = " << m << ", near " << a;
                     }
                 }
             }
@@ -115,7 +115,7 @@ TEST(Polynomial, TermsAtThresholdsMatchPlainSteps) {
 // would vouch for T's gain here, not the term's. So each term's bounds, as
 // the run's lanes hold them, must hold the term's own gains rounded up and
 // down, and may agree only where those do.
-TEST(Polynomial, ThreePlacesOfMarginSufficeTwoDoNot) {
+TEST(PolynomialRun, ThreePlacesOfMarginSufficeTwoDoNot) {
     int checked = 0;
     for (const MarginArgument& ma : margin_arguments) {
         const Fraction u{ma.ph, ma.F};
@@ -126,29 +126,31 @@ TEST(Polynomial, ThreePlacesOfMarginSufficeTwoDoNot) {
         const u64 from = ma.a + 1 - shortest_run;
         const Form form = form_at(from, u);
         ASSERT_GT(next_form(from, u), ma.a) << ma.a;
-        const int e = form.f + 2 * ma.F;  // the terms' last place, in units 2^-2F
-        ASSERT_LT(Big::z(2).shifted_left(e), T < t ? t - T : T - t) << ma.a;
-        for (int K = e + 13; K < e + 45; ++K) {
+        const int place = form.f + 2 * ma.F;  // the terms' last place, in units 2^-2F
+        ASSERT_LT(Big::z(2).shifted_left(place), T < t ? t - T : T - t) << ma.a;
+        for (int K = place + 13; K < place + 45; ++K) {
             // A threshold between T and t (they step apart), at least 2
             // places from T on its side.
             const Big c = Big::pow2(K - 1) + Big::pow2(K - 12), two_q = Big::pow2(K - 11);
-            auto step = [&](const Big& x) { return std::pair((x + c).shifted_right(K), (x + c).modulo(K) <= two_q); };
-            const Big L = (T + c).modulo(K), m2 = Big::z(2).shifted_left(e), unit = Big::pow2(K);
+            auto step = [&](const Big& term) {
+                return std::pair((term + c).shifted_right(K), (term + c).modulo(K) <= two_q);
+            };
+            const Big L = (T + c).modulo(K), m2 = Big::z(2).shifted_left(place), unit = Big::pow2(K);
             const bool sure_with_two = (m2 <= L && L + m2 <= two_q) || (two_q + Big::z(1) + m2 <= L && L + m2 < unit);
             if (step(T) == step(t) || !sure_with_two) {
                 continue;
             }
-            const PolynomialRun z(from, shortest_run, K - 2 * ma.F, form);
-            if (!z.ready()) {
+            const PolynomialRun run(from, shortest_run, K - 2 * ma.F, form);
+            if (!run.ready()) {
                 continue;
             }
-            for (u64 i = 0; i < z.n; ++i) {
+            for (u64 i = 0; i < run.n; ++i) {
                 const Big ti = x87_term_big(reference_argument(from + i, u), ma.F);
                 const u64 round_up = (ti + c).shifted_right(K).w[0] | static_cast<u64>((ti + c).shifted_right(K).w[1])
                                                                           << 32;
                 const bool tie = (ti + c).modulo(K) <= two_q;
-                const Lane p = z.lane(i, 2);
-                const u64 G_up = (p.upper >> z.j) + z.base_gain, G_down = (p.lower >> z.j) + z.base_gain;
+                const Lane lane = run.lane(i, 2);
+                const u64 G_up = (lane.upper >> run.j) + run.base_gain, G_down = (lane.lower >> run.j) + run.base_gain;
                 ASSERT_GE(G_up, round_up) << ma.a << ", term " << i << ", K = " << K;
                 ASSERT_LE(G_down, round_up - tie) << ma.a << ", term " << i << ", K = " << K;
                 if (G_up == G_down) {
@@ -166,7 +168,7 @@ TEST(Polynomial, ThreePlacesOfMarginSufficeTwoDoNot) {
 // Where a run is there and where it steps aside for the x87 unit's terms:
 // forms it does not follow, too few terms, binades where the x87 unit's terms
 // have no constants (too fine or too coarse for them), the end of 128 bits.
-TEST(Polynomial, WhereRunExistsAndWhereNot) {
+TEST(PolynomialRun, WhereRunExistsAndWhereNot) {
     struct Case {
         const char* what;
         u64 a, count;
@@ -187,12 +189,12 @@ TEST(Polynomial, WhereRunExistsAndWhereNot) {
         {"past 2^62: T beyond 128 bits", (u64{1} << 62) - 1000, 4096, 120, {}, false},
         {"26 bits of fraction at 1.2e8", 123'456'789, 4096, 30, {0x1f7ced9, 26}, true},
     };
-    for (const Case& p : cases) {
-        const PolynomialRun z(p.a, p.count, p.k, form_at(p.a, p.u));
-        EXPECT_EQ(z.ready(), p.ready) << p.what;
-        if (z.ready()) {
-            EXPECT_GE(z.n, shortest_run) << p.what;
-            EXPECT_LE(z.n, p.count) << p.what;
+    for (const Case& test_case : cases) {
+        const PolynomialRun run(test_case.a, test_case.count, test_case.k, form_at(test_case.a, test_case.u));
+        EXPECT_EQ(run.ready(), test_case.ready) << test_case.what;
+        if (run.ready()) {
+            EXPECT_GE(run.n, shortest_run) << test_case.what;
+            EXPECT_LE(run.n, test_case.count) << test_case.what;
         }
     }
 }
@@ -202,33 +204,33 @@ TEST(Polynomial, WhereRunExistsAndWhereNot) {
 // 64-bit lane can make, and the map still that of the plain steps. Near 2^61,
 // up to the largest binades whose values 128 bits hold, where a term gains
 // about one unit.
-TEST(Polynomial, ShiftFitsLane) {
+TEST(PolynomialRun, ShiftFitsLane) {
     struct Case {
         u64 a;
         int k_from, k_to;
     };
     const std::vector<const Kernels*> kernels = processor_kernels();
     int applied = 0;
-    for (const Case& p : {Case{1'099'513'029'439, 60, 72}, Case{(u64{1} << 40) + 777, 60, 72},
-                          Case{3'000'000'000'000, 60, 72}, Case{(u64{1} << 61) + 777, 116, 126}}) {
-        const u64 a = p.a;
-        for (int k = p.k_from; k <= p.k_to; ++k) {
-            const PolynomialRun z(a, 4096, k, form_at(a));
-            if (!z.ready()) {
+    for (const Case& test_case : {Case{1'099'513'029'439, 60, 72}, Case{(u64{1} << 40) + 777, 60, 72},
+                                  Case{3'000'000'000'000, 60, 72}, Case{(u64{1} << 61) + 777, 116, 126}}) {
+        const u64 a = test_case.a;
+        for (int k = test_case.k_from; k <= test_case.k_to; ++k) {
+            const PolynomialRun run(a, 4096, k, form_at(a));
+            if (!run.ready()) {
                 continue;
             }
             ++applied;
-            ASSERT_GE(z.j, 1) << a << ", k = " << k;
-            ASSERT_LE(z.j, 63) << a << ", k = " << k;
+            ASSERT_GE(run.j, 1) << a << ", k = " << k;
+            ASSERT_LE(run.j, 63) << a << ", k = " << k;
             const double s = std::ldexp(static_cast<double>((u64{1} << 52) + 12345), k);
-            const double expected = reference_loop(s, static_cast<long double>(a), z.n);
-            for (const Kernels* j : kernels) {
-                Map w;
-                map_with(*j, w, z);
+            const double expected = reference_loop(s, static_cast<long double>(a), run.n);
+            for (const Kernels* set : kernels) {
+                Map map;
+                map_with(*set, map, run);
                 double result = s;
-                ASSERT_TRUE(apply_map(w, result, split_sum(s))) << j->name << ", " << a << ", k = " << k;
+                ASSERT_TRUE(apply_map(map, result, split_sum(s))) << set->name << ", " << a << ", k = " << k;
                 ASSERT_EQ(significant_bits(result), significant_bits(expected))
-                    << j->name << ", " << a << ", k = " << k;
+                    << set->name << ", " << a << ", k = " << k;
             }
         }
     }

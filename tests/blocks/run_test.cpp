@@ -20,15 +20,15 @@ TEST(ExactRun, LanesFollowTerms) {
             const ExactRun run(start, 4001, *c);
             for (const u64 S : {u64{2}, u64{4}, u64{8}}) {
                 for (u64 lane0 = 0; lane0 < S; ++lane0) {
-                    Lane p = run.lane(lane0, S);
+                    Lane lane = run.lane(lane0, S);
                     for (u64 a = start + lane0; a < start + run.n; a += S) {
                         const IntegerTerm t = integer_term(a);
                         ASSERT_EQ(t.f, 0);
-                        ASSERT_EQ(p.upper, t.m + c->round_up) << "a = " << a << ", S = " << S << ", k = " << k;
-                        ASSERT_EQ(p.lower, t.m + c->round_down) << "a = " << a << ", S = " << S << ", k = " << k;
-                        p.upper += p.difference;
-                        p.lower += p.difference;
-                        p.difference += run.second_difference(S);
+                        ASSERT_EQ(lane.upper, t.m + c->round_up) << "a = " << a << ", S = " << S << ", k = " << k;
+                        ASSERT_EQ(lane.lower, t.m + c->round_down) << "a = " << a << ", S = " << S << ", k = " << k;
+                        lane.upper += lane.difference;
+                        lane.lower += lane.difference;
+                        lane.difference += run.second_difference(S);
                     }
                 }
             }

@@ -167,11 +167,11 @@ TEST(Plateaus, TermsAtTieEdgesMatchPlainSteps) {
     for (const RegionCase& o : regions) {
         SCOPED_TRACE(o.what);
         const int F = o.u.F;
-        // The terms' last place 2^f in units 2^-2F; q = 4 of them.
-        const int f = std::ilogb(reference_term(reference_argument(o.from, o.u))) - 63 + 2 * F;
-        const int K = f + 14;
+        // The terms' last place 2^place in units 2^-2F; q = 4 of them.
+        const int place = std::ilogb(reference_term(reference_argument(o.from, o.u))) - 63 + 2 * F;
+        const int K = place + 14;
         const Big c = Big::pow2(K - 1) + Big::pow2(K - 12);  // h + q
-        const Big two_q = Big::pow2(K - 11), near = Big::pow2(f + 2);
+        const Big two_q = Big::pow2(K - 11), near = Big::pow2(place + 2);
         int hits = 0;
         for (u64 a = o.from; a < o.from + (u64{1} << 22) && hits < 400; ++a) {
             const Big L = (exact_term_big(a, o.u.ph, F) + c).modulo(K);

@@ -46,9 +46,9 @@ int series_binade(u64 a, const Fraction& u = {}) {
     return std::ilogb(sum_before(a, reference_argument(0, u))) - 52;
 }
 
-// The argument at which T first reaches 2^e (whole arguments, roughly).
-u64 where_term_reaches(int e) {
-    return static_cast<u64>(std::sqrt(std::ldexp(1.0L, e) / 3));
+// The argument at which T first reaches 2^bits (whole arguments, roughly).
+u64 where_term_reaches(int bits) {
+    return static_cast<u64>(std::sqrt(std::ldexp(1.0L, bits) / 3));
 }
 
 // What the plain steps do from m * 2^k: the steps that keep the sum in its
@@ -62,33 +62,33 @@ Plain plain_steps(const WalkCase& c, u64 m) {
     const double top = std::ldexp(1.0, 53 + c.k);
     double s = std::ldexp(static_cast<double>(m), c.k);
     long double x = reference_argument(c.a, c.u);
-    Plain p;
-    for (; p.taken < c.n; ++p.taken, x += 1) {
+    Plain plain;
+    for (; plain.taken < c.n; ++plain.taken, x += 1) {
         const double next = reference_loop(s, x, 1);
         if (next >= top) {
             break;
         }
         s = next;
     }
-    p.m = static_cast<u64>(std::ldexp(s, -c.k));
-    return p;
+    plain.m = static_cast<u64>(std::ldexp(s, -c.k));
+    return plain;
 }
 
 // The walk of c in N bits, into the sum and into a map.
 template <class N>
 void walk_and_compare(const WalkCase& c) {
     const Polynomial polynomial(c.u);
-    const Thresholds<N> P(K_of_binade(c.k, c.u.F));
+    const Thresholds<N> thresholds(K_of_binade(c.k, c.u.F));
     const Plain expected = plain_steps(c, c.m);
 
     ToSum sum(c.m);
-    EXPECT_EQ(walk_binade(sum, P, c.a, c.n, polynomial), expected.taken) << "into the sum";
+    EXPECT_EQ(walk_binade(sum, thresholds, c.a, c.n, polynomial), expected.taken) << "into the sum";
     EXPECT_EQ(sum.m(), expected.m) << "into the sum";
 
     // The map of every term, where they all keep the sum in its binade: from
     // m of either parity, and from the top of the binade, where it must refuse.
     ToMap map;
-    const u64 mapped = walk_binade(map, P, c.a, c.n, polynomial);
+    const u64 mapped = walk_binade(map, thresholds, c.a, c.n, polynomial);
     if (expected.taken < c.n) {
         return;  // from this m the terms leave the binade: the map may not exist
     }
@@ -127,7 +127,7 @@ const u64 gain_edge = where_term_reaches(68);
 const u64 gain_one = where_term_reaches(125);
 
 INSTANTIATE_TEST_SUITE_P(
-    Windows, Walk,
+    Stretches, Walk,
     ::testing::Values(
         WalkCase{"Bits64SeriesBinade", "64 bits, the series' own binade at 3e9", three_e9, u64{1} << 22,
                  series_binade(three_e9), m0},

@@ -32,7 +32,7 @@ std::string describe(const Window& o) {
            std::to_string(o.n) + " terms from " + std::to_string(o.s);
 }
 
-TEST(Windows, PlateausAndSumFromMatchPlainSteps) {
+TEST(FarWindows, PlateausAndSumFromMatchPlainSteps) {
     for (const Window& o : windows) {
         const Fraction u{o.ph, o.F};
         EXPECT_EQ(significant_bits(sum_by_plateaus(o.s, o.a, o.n, u)), significant_bits(o.suma))
@@ -43,7 +43,7 @@ TEST(Windows, PlateausAndSumFromMatchPlainSteps) {
 }
 
 #ifdef SUMA_X87_HERE
-TEST(Windows, TableMatchesX87Unit) {
+TEST(FarWindows, TableMatchesX87Unit) {
     for (const Window& o : windows) {
         EXPECT_EQ(significant_bits(reference_loop(o.s, reference_argument(o.a, {o.ph, o.F}), o.n)),
                   significant_bits(o.suma))
@@ -53,24 +53,25 @@ TEST(Windows, TableMatchesX87Unit) {
 
 // Each margin argument: its x87 term more than 2 of its last places from T,
 // a level of the binade 2^K between the two.
-TEST(Windows, MarginsExceedTwoPlaces) {
-    auto length = [](const Big& d) {
-        int b = 0;
+TEST(FarWindows, MarginsExceedTwoPlaces) {
+    auto length = [](const Big& value) {
+        int bits = 0;
         for (int i = 0; i < 256; ++i) {
-            b = d.bit(i) ? i + 1 : b;
+            bits = value.bit(i) ? i + 1 : bits;
         }
-        return b;
+        return bits;
     };
-    for (const MarginArgument& m : margin_arguments) {
-        const Big T = exact_term_big(m.a, m.ph, m.F);
-        const Big t = x87_term_big(reference_argument(m.a, {m.ph, m.F}), m.F);
+    for (const MarginArgument& argument : margin_arguments) {
+        const Big T = exact_term_big(argument.a, argument.ph, argument.F);
+        const Big t = x87_term_big(reference_argument(argument.a, {argument.ph, argument.F}), argument.F);
         const int f = length(t) - 64;  // t's last place
-        EXPECT_TRUE(Big::z(2).shifted_left(f) < (T < t ? t - T : T - t)) << m.a;
-        const Big c = Big::pow2(m.K - 1) + Big::pow2(m.K - 12);
-        auto step = [&](const Big& x) {
-            return std::pair((x + c).shifted_right(m.K), (x + c).modulo(m.K) <= Big::pow2(m.K - 11));
+        EXPECT_TRUE(Big::z(2).shifted_left(f) < (T < t ? t - T : T - t)) << argument.a;
+        const Big c = Big::pow2(argument.K - 1) + Big::pow2(argument.K - 12);
+        auto step = [&](const Big& term) {
+            return std::pair((term + c).shifted_right(argument.K),
+                             (term + c).modulo(argument.K) <= Big::pow2(argument.K - 11));
         };
-        EXPECT_NE(step(T), step(t)) << m.a;
+        EXPECT_NE(step(T), step(t)) << argument.a;
     }
 }
 #endif

@@ -18,40 +18,40 @@ namespace {
 
 using enum Way;
 
-const char* name(Way s) {
-    return s == plain_steps ? "plain_steps" : s == blocks ? "blocks" : "plateaus";
+const char* name(Way way) {
+    return way == plain_steps ? "plain_steps" : way == blocks ? "blocks" : "plateaus";
 }
 
-std::string describe(const Route& t) {
+std::string describe(const Route& route) {
     std::string o;
-    for (const Stretch& d : t.stretches) {
-        o += std::string(name(d.way)) + "(" + std::to_string(d.a) + " +" + std::to_string(d.n) + ") ";
+    for (const Stretch& stretch : route.stretches) {
+        o += std::string(name(stretch.way)) + "(" + std::to_string(stretch.a) + " +" + std::to_string(stretch.n) + ") ";
     }
     return o;
 }
 
-std::vector<Way> ways(const Route& t) {
-    std::vector<Way> w;
-    for (const Stretch& d : t.stretches) {
-        w.push_back(d.way);
+std::vector<Way> ways(const Route& route) {
+    std::vector<Way> result;
+    for (const Stretch& stretch : route.stretches) {
+        result.push_back(stretch.way);
     }
-    return w;
+    return result;
 }
 
 // What every route must be: its stretches in order, each taking at least one
 // term, together every term once, with the budget their sum.
-void check_whole(const Route& t, u64 a, u64 n) {
+void check_whole(const Route& route, u64 a, u64 n) {
     u64 next_argument = a, budget = 0;
-    for (const Stretch& d : t.stretches) {
-        ASSERT_EQ(d.a, next_argument) << describe(t);
-        ASSERT_GE(d.n, 1u) << describe(t);
-        ASSERT_GE(d.weight, 1u) << describe(t);
-        ASSERT_GE(d.budget, d.weight) << describe(t);
-        next_argument += d.n;
-        budget += d.budget;
+    for (const Stretch& stretch : route.stretches) {
+        ASSERT_EQ(stretch.a, next_argument) << describe(route);
+        ASSERT_GE(stretch.n, 1u) << describe(route);
+        ASSERT_GE(stretch.weight, 1u) << describe(route);
+        ASSERT_GE(stretch.budget, stretch.weight) << describe(route);
+        next_argument += stretch.n;
+        budget += stretch.budget;
     }
-    EXPECT_EQ(next_argument - a, n) << describe(t);
-    EXPECT_EQ(budget, t.budget) << describe(t);
+    EXPECT_EQ(next_argument - a, n) << describe(route);
+    EXPECT_EQ(budget, route.budget) << describe(route);
 }
 
 constexpr u64 two_to_62 = u64{1} << 62;
@@ -93,17 +93,17 @@ TEST(Route, EverySeriesEveryKernels) {
     };
     std::vector<const Kernels*> kernel_sets = processor_kernels();
     kernel_sets.push_back(nullptr);
-    for (const Kernels* j : kernel_sets) {
-        for (const Case& p : cases) {
-            SCOPED_TRACE(std::string(j == nullptr ? "no kernels" : j->name) + ": " + p.what);
-            const Route t = plan_route(p.s, p.a, p.n, p.u, j);
-            check_whole(t, p.a, p.n);
+    for (const Kernels* set : kernel_sets) {
+        for (const Case& test_case : cases) {
+            SCOPED_TRACE(std::string(set == nullptr ? "no kernels" : set->name) + ": " + test_case.what);
+            const Route route = plan_route(test_case.s, test_case.a, test_case.n, test_case.u, set);
+            check_whole(route, test_case.a, test_case.n);
             // The scalar kernels are slow enough that the plateaus pay from 3.4e8 on.
-            const bool vector = j != nullptr && std::string(j->name) != "scalar";
-            if (j == nullptr) {
-                EXPECT_EQ(ways(t), p.without_kernels) << describe(t);
-            } else if (vector || p.n < 500'000'000) {
-                EXPECT_EQ(ways(t), p.with_kernels) << describe(t);
+            const bool vector = set != nullptr && std::string(set->name) != "scalar";
+            if (set == nullptr) {
+                EXPECT_EQ(ways(route), test_case.without_kernels) << describe(route);
+            } else if (vector || test_case.n < 500'000'000) {
+                EXPECT_EQ(ways(route), test_case.with_kernels) << describe(route);
             }
         }
     }
@@ -112,11 +112,11 @@ TEST(Route, EverySeriesEveryKernels) {
 // With the blocks forced (for tests), they take every term up to their limit,
 // and only the plateaus the terms past it.
 TEST(Route, ForcedBlocksReachTheirLimit) {
-    const Kernels* j = processor_kernels().back();
+    const Kernels* kernels = processor_kernels().back();
     force_blocks(true);
-    const Route far = plan_route(sum_before(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {}, j);
-    const Route across_limit = plan_route(sum_before(two_to_62 - 1000, 0), two_to_62 - 1000, 5000, {}, j);
-    const Route fractional_part = plan_route(0, 1, 1'000'000'000'000, {1, 2}, j);
+    const Route far = plan_route(sum_before(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {}, kernels);
+    const Route across_limit = plan_route(sum_before(two_to_62 - 1000, 0), two_to_62 - 1000, 5000, {}, kernels);
+    const Route fractional_part = plan_route(0, 1, 1'000'000'000'000, {1, 2}, kernels);
     force_blocks(false);
     EXPECT_EQ(ways(far), std::vector<Way>{blocks}) << describe(far);
     ASSERT_EQ(ways(across_limit), (std::vector<Way>{blocks, plateaus})) << describe(across_limit);
@@ -137,35 +137,35 @@ TEST(Route, PlateausStartAtSamePlaceForEveryCount) {
     std::vector<const Kernels*> kernel_sets = processor_kernels();
     kernel_sets.push_back(nullptr);
     u64 earlier = ~u64{0};
-    for (const Kernels* j : kernel_sets) {  // fastest first
-        SCOPED_TRACE(j == nullptr ? "no kernels" : j->name);
+    for (const Kernels* set : kernel_sets) {  // fastest first
+        SCOPED_TRACE(set == nullptr ? "no kernels" : set->name);
         for (const Fraction& u : {Fraction{}, Fraction{1, 2}}) {
             const auto start = [&](u64 n) {
-                for (const Stretch& d : plan_route(0, 1, n, u, j).stretches) {
-                    if (d.way == plateaus) {
-                        return d.a;
+                for (const Stretch& stretch : plan_route(0, 1, n, u, set).stretches) {
+                    if (stretch.way == plateaus) {
+                        return stretch.a;
                     }
                 }
                 return u64{0};
             };
-            const u64 p = start(10'000'000'000);
-            ASSERT_GT(p, 0u);
+            const u64 first = start(10'000'000'000);
+            ASSERT_GT(first, 0u);
             for (u64 n : {u64{20'000'000'000}, u64{1'000'000'000'000}, u64{1'000'000'000'000'000}, ~u64{0}}) {
-                EXPECT_EQ(start(n), p) << n;
+                EXPECT_EQ(start(n), first) << n;
             }
             // A series that ends past the start, by a term or by far, starts
             // its plateaus there too.
-            EXPECT_EQ(start(p), p);
-            EXPECT_EQ(start(p + 1'000'000), p);
-            EXPECT_LE(p, earlier);
-            for (const RangeCase& z : ranges) {
-                if (j != nullptr && std::string(j->name) == z.kernels) {
-                    EXPECT_GE(static_cast<double>(p), z.from);
-                    EXPECT_LE(static_cast<double>(p), z.to);
+            EXPECT_EQ(start(first), first);
+            EXPECT_EQ(start(first + 1'000'000), first);
+            EXPECT_LE(first, earlier);
+            for (const RangeCase& range : ranges) {
+                if (set != nullptr && std::string(set->name) == range.kernels) {
+                    EXPECT_GE(static_cast<double>(first), range.from);
+                    EXPECT_LE(static_cast<double>(first), range.to);
                 }
             }
             if (u.F == 0) {
-                earlier = p;
+                earlier = first;
             }
         }
     }

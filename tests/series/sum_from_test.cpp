@@ -44,11 +44,11 @@ using enum Way;
 
 // The ways the route takes, in order.
 std::vector<Way> ways(double s, u64 a, u64 n, const Fraction& u = {}) {
-    std::vector<Way> w;
+    std::vector<Way> result;
     for (const Stretch& o : plan_route(s, a, n, u, chosen_kernels()).stretches) {
-        w.push_back(o.way);
+        result.push_back(o.way);
     }
-    return w;
+    return result;
 }
 
 // The blocks forced for the life of a scope, and every set of kernels.
@@ -77,9 +77,9 @@ TEST(SumFromPlainSteps, OnlyWhereNeeded) {
     for (std::size_t i = 0; i < count; ++i) {
         const long double x = counts[i];
         force_cores(1 + i % 2);
-        const CountParts r = split_count(Extended(x));
+        const CountParts parts = split_count(Extended(x));
         u64 in_route = 0;
-        for (const Stretch& o : plan_route(0, 1, r.n, r.u, chosen_kernels()).stretches) {
+        for (const Stretch& o : plan_route(0, 1, parts.n, parts.u, chosen_kernels()).stretches) {
             in_route += o.way == plain_steps ? o.n : 0;
         }
         const u64 before = plain_steps_taken();
@@ -95,10 +95,10 @@ TEST(SumFromPlainSteps, OnlyWhereNeeded) {
 class SumFrom : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::ifstream f(SUMA_REFERENCE_PASS);
+        std::ifstream file(SUMA_REFERENCE_PASS);
         u64 n;
         std::string suma;
-        while (f >> n >> suma) {
+        while (file >> n >> suma) {
             reference_pass_[n] = std::strtod(suma.c_str(), nullptr);
         }
         reference_pass_[0] = 0;
@@ -113,18 +113,18 @@ protected:
         return i->second;
     }
 
-    // Every count in the window around m, each summed from well before it, so
+    // Every count in the window around place, each summed from well before it, so
     // that whole blocks, threads and the change itself all take part; with
     // blocks_only, only by the blocks.
-    static void window(const reference_points::Place& m, bool blocks_only = false) {
-        const u64 start = m.start();
-        for (u64 d = m.middle - reference_points::window; d <= m.middle + reference_points::window; ++d) {
+    static void window(const reference_points::Place& place, bool blocks_only = false) {
+        const u64 start = place.start();
+        for (u64 d = place.middle - reference_points::window; d <= place.middle + reference_points::window; ++d) {
             if (blocks_only) {
                 ASSERT_EQ(ways(reference_pass(start), start + 1, d - start), std::vector<Way>{blocks}) << d;
             }
             const double s = sum_from(reference_pass(start), start + 1, d - start, Progress{});
             ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d)))
-                << "count " << d << ": " << m.what << ", at " << m.middle;
+                << "count " << d << ": " << place.what << ", at " << place.middle;
         }
     }
 
@@ -138,8 +138,8 @@ std::map<u64, double> SumFrom::reference_pass_;
 TEST_F(SumFrom, EveryCountAroundChanges) {
     const std::vector<reference_points::Place> places = reference_points::places();
     ASSERT_GE(places.size(), 60u);
-    for (const reference_points::Place& m : places) {
-        window(m);
+    for (const reference_points::Place& place : places) {
+        window(place);
     }
 }
 
@@ -147,12 +147,12 @@ TEST_F(SumFrom, EveryCountAroundChanges) {
 // that run under an emulator (64-bit Arm), where this and the tables are
 // what says the fast evaluation gives the x87 unit's bits.
 TEST_F(SumFrom, SampleOfPlaces) {
-    for (const reference_points::Place& m : reference_points::places()) {
-        const u64 start = m.start();
-        for (u64 d : {m.middle - 1, m.middle, m.middle + 1}) {
+    for (const reference_points::Place& place : reference_points::places()) {
+        const u64 start = place.start();
+        for (u64 d : {place.middle - 1, place.middle, place.middle + 1}) {
             const double s = sum_from(reference_pass(start), start + 1, d - start, Progress{});
             ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d)))
-                << "count " << d << ": " << m.what << ", at " << m.middle;
+                << "count " << d << ": " << place.what << ", at " << place.middle;
         }
     }
 }
@@ -163,17 +163,17 @@ TEST_F(SumFrom, SampleOfPlaces) {
 // terms for whole arguments.
 TEST_F(SumFrom, EveryKernelAroundFormChanges) {
     std::vector<reference_points::Place> places;
-    for (const reference_points::Place& m : reference_points::places()) {
-        if (m.middle > 2'000'000'000) {
-            places.push_back(m);
+    for (const reference_points::Place& place : reference_points::places()) {
+        if (place.middle > 2'000'000'000) {
+            places.push_back(place);
         }
     }
     const BlocksOnly blocks_only;
-    for (const Kernels* j : processor_kernels()) {
-        SCOPED_TRACE(j->name);
-        force_kernels(j);
-        for (const reference_points::Place& m : places) {
-            window(m, true);
+    for (const Kernels* set : processor_kernels()) {
+        SCOPED_TRACE(set->name);
+        force_kernels(set);
+        for (const reference_points::Place& place : places) {
+            window(place, true);
         }
     }
 }
@@ -187,11 +187,11 @@ TEST_F(SumFrom, OneCoreAndMany) {
         SCOPED_TRACE(cores);
         force_cores(cores);
         for (std::size_t i = 0; i < places.size(); i += 7) {
-            const reference_points::Place& m = places[i];
-            const u64 start = m.start();
-            const double s = sum_from(reference_pass(start), start + 1, m.middle - start, Progress{});
-            EXPECT_EQ(significant_bits(s), significant_bits(reference_pass(m.middle)))
-                << "count " << m.middle << ": " << m.what;
+            const reference_points::Place& place = places[i];
+            const u64 start = place.start();
+            const double s = sum_from(reference_pass(start), start + 1, place.middle - start, Progress{});
+            EXPECT_EQ(significant_bits(s), significant_bits(reference_pass(place.middle)))
+                << "count " << place.middle << ": " << place.what;
         }
 #ifndef _WIN32  // under Wine, where a count of billions takes half a minute, the sample alone
         const u64 count_value = reference_points::random_counts().back();
@@ -250,24 +250,24 @@ TEST(SumFromFarPast2To32, MatchesPlainLoop) {
         {(u64{1} << 63) - (u64{1} << 20) - 800, {plateaus}},
     };
     const u64 n = (u64{1} << 20) + 777;
-    for (const Case& p : cases) {
-        const double plain_sum = sum_before(p.a);
-        const long double gain = reference_closed_form(static_cast<long double>(p.a + n / 2)) -
-                                 reference_closed_form(static_cast<long double>(p.a - 1));
-        const int e = std::ilogb(plain_sum);
-        // Below 2^(e + 1) by about the terms of half the stretch.
-        const double below_edge = std::floor(static_cast<double>(std::ldexp(1.0L, e + 1) - gain));
+    for (const Case& test_case : cases) {
+        const double plain_sum = sum_before(test_case.a);
+        const long double gain = reference_closed_form(static_cast<long double>(test_case.a + n / 2)) -
+                                 reference_closed_form(static_cast<long double>(test_case.a - 1));
+        const int exponent = std::ilogb(plain_sum);
+        // Below 2^(exponent + 1) by about the terms of half the stretch.
+        const double below_edge = std::floor(static_cast<double>(std::ldexp(1.0L, exponent + 1) - gain));
         for (double s : {plain_sum, below_edge}) {
-            const double expected = reference_loop(s, static_cast<long double>(p.a), n);
-            ASSERT_EQ(ways(s, p.a, n), std::vector<Way>{plateaus}) << p.a;
-            ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{})), significant_bits(expected))
-                << "a = " << p.a << ", s = " << s;
+            const double expected = reference_loop(s, static_cast<long double>(test_case.a), n);
+            ASSERT_EQ(ways(s, test_case.a, n), std::vector<Way>{plateaus}) << test_case.a;
+            ASSERT_EQ(significant_bits(sum_from(s, test_case.a, n, Progress{})), significant_bits(expected))
+                << "a = " << test_case.a << ", s = " << s;
             const BlocksOnly blocks_only;
-            for (const Kernels* j : processor_kernels()) {
-                force_kernels(j);
-                ASSERT_EQ(ways(s, p.a, n), p.blocks_forced) << p.a;
-                ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{})), significant_bits(expected))
-                    << j->name << ", by the blocks: a = " << p.a << ", s = " << s;
+            for (const Kernels* set : processor_kernels()) {
+                force_kernels(set);
+                ASSERT_EQ(ways(s, test_case.a, n), test_case.blocks_forced) << test_case.a;
+                ASSERT_EQ(significant_bits(sum_from(s, test_case.a, n, Progress{})), significant_bits(expected))
+                    << set->name << ", by the blocks: a = " << test_case.a << ", s = " << s;
             }
         }
     }
@@ -341,17 +341,17 @@ TEST(SumFromFractional, MatchesPlainLoop) {
         {5000.0L + 0x1p-52L, false},
         {1'000'000'000.5L, true},
     };
-    for (const Case& p : cases) {
+    for (const Case& test_case : cases) {
 #ifdef _WIN32
-        if (p.long_run) {
+        if (test_case.long_run) {
             continue;  // natively only: under Wine the plain steps alone take minutes
-            // (26 bits of fraction there: SumFromFractional.Daleko and the margin's windows)
+            // (26 bits of fraction there: SumFromFractional.FarMatchesPlainLoop and the margin's windows)
         }
 #endif
-        const auto n = static_cast<u64>(p.x);
-        EXPECT_EQ(significant_bits(suma(p.x)),
-                  significant_bits(reference_loop(0, p.x - static_cast<long double>(n - 1), n)))
-            << p.x;
+        const auto n = static_cast<u64>(test_case.x);
+        EXPECT_EQ(significant_bits(suma(test_case.x)),
+                  significant_bits(reference_loop(0, test_case.x - static_cast<long double>(n - 1), n)))
+            << test_case.x;
     }
 }
 
@@ -373,22 +373,24 @@ TEST(SumFromFractional, FarMatchesPlainLoop) {
         {77'777'777, {(u64{1} << 26) - 1, 26}, blocks},
     };
     const u64 n = (u64{1} << 20) + 777;
-    for (const Case& p : cases) {
-        const long double phi = reference_argument(0, p.u);
-        const double plain_sum = sum_before(p.a, phi);
-        const int e = std::ilogb(plain_sum);
-        const double below_edge = std::ldexp(1.0, e + 1) - (sum_before(p.a + n / 2, phi) - plain_sum);
+    for (const Case& test_case : cases) {
+        const long double phi = reference_argument(0, test_case.u);
+        const double plain_sum = sum_before(test_case.a, phi);
+        const int exponent = std::ilogb(plain_sum);
+        const double below_edge = std::ldexp(1.0, exponent + 1) - (sum_before(test_case.a + n / 2, phi) - plain_sum);
         for (double s : {plain_sum, below_edge}) {
-            const double expected = reference_loop(s, reference_argument(p.a, p.u), n);
-            ASSERT_EQ(ways(s, p.a, n, p.u), std::vector<Way>{p.way}) << p.a;
-            ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{}, p.u)), significant_bits(expected))
-                << "a = " << p.a << " + " << phi << ", s = " << s;
+            const double expected = reference_loop(s, reference_argument(test_case.a, test_case.u), n);
+            ASSERT_EQ(ways(s, test_case.a, n, test_case.u), std::vector<Way>{test_case.way}) << test_case.a;
+            ASSERT_EQ(significant_bits(sum_from(s, test_case.a, n, Progress{}, test_case.u)),
+                      significant_bits(expected))
+                << "a = " << test_case.a << " + " << phi << ", s = " << s;
             const BlocksOnly blocks_only;
-            for (const Kernels* j : processor_kernels()) {
-                force_kernels(j);
-                ASSERT_EQ(ways(s, p.a, n, p.u), std::vector<Way>{blocks}) << p.a;
-                ASSERT_EQ(significant_bits(sum_from(s, p.a, n, Progress{}, p.u)), significant_bits(expected))
-                    << j->name << ", by the blocks: a = " << p.a << " + " << phi << ", s = " << s;
+            for (const Kernels* set : processor_kernels()) {
+                force_kernels(set);
+                ASSERT_EQ(ways(s, test_case.a, n, test_case.u), std::vector<Way>{blocks}) << test_case.a;
+                ASSERT_EQ(significant_bits(sum_from(s, test_case.a, n, Progress{}, test_case.u)),
+                          significant_bits(expected))
+                    << set->name << ", by the blocks: a = " << test_case.a << " + " << phi << ", s = " << s;
             }
         }
     }
@@ -417,19 +419,22 @@ TEST(SumFromProgress, GrowsToWholeAndKeepsResult) {
         u64 a, n;
         Fraction u;
     };
-    for (const Case& p : {Case{0, 1, 300000, {}}, Case{0, 1, 5000000, {}},
-                          Case{past_2_to_32, two_to_32 + 1, 3000000, {}}, Case{0, 1, 3000000, {1, 1}}}) {
+    for (const Case& test_case : {Case{0, 1, 300000, {}}, Case{0, 1, 5000000, {}},
+                                  Case{past_2_to_32, two_to_32 + 1, 3000000, {}}, Case{0, 1, 3000000, {1, 1}}}) {
         std::vector<std::pair<u64, u64>> reports;
-        const double z = sum_from(
-            p.s, p.a, p.n, [&](u64 done, u64 total) { reports.emplace_back(done, total); }, p.u);
-        EXPECT_EQ(significant_bits(z), significant_bits(sum_from(p.s, p.a, p.n, Progress{}, p.u)));
+        const double result = sum_from(
+            test_case.s, test_case.a, test_case.n, [&](u64 done, u64 total) { reports.emplace_back(done, total); },
+            test_case.u);
+        EXPECT_EQ(significant_bits(result),
+                  significant_bits(sum_from(test_case.s, test_case.a, test_case.n, Progress{}, test_case.u)));
         ASSERT_FALSE(reports.empty());
-        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << p.n;
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << test_case.n;
         // One whole throughout, reached at the end.
-        const u64 native_type = reports.back().second;
-        EXPECT_EQ(reports.back().first, native_type) << p.n;
-        EXPECT_TRUE(std::all_of(reports.begin(), reports.end(), [&](const auto& r) { return r.second == native_type; }))
-            << p.n;
+        const u64 whole = reports.back().second;
+        EXPECT_EQ(reports.back().first, whole) << test_case.n;
+        EXPECT_TRUE(std::all_of(reports.begin(), reports.end(), [&](const auto& report) {
+            return report.second == whole;
+        })) << test_case.n;
     }
 }
 

@@ -45,13 +45,13 @@ double expected(long double x) {
 // Whole and fractional counts, below 1 and not a number, both sides of the
 // longest nested series, partial sums past 2^53 and 2^64, and counts where the
 // series has no end: bit for bit what the oracle computed.
-TEST(SumPiece, MatchesOracleTableBitForBit) {
+TEST(Suma, MatchesOracleTableBitForBit) {
     for (const ExpectedSum& o : expected_sums) {
         EXPECT_EQ(significant_bits(suma(o.count_value)), significant_bits(o.suma)) << "x = " << describe(o.count_value);
     }
 }
 
-TEST(SumPiece, KnownValues) {
+TEST(Suma, KnownValues) {
     EXPECT_EQ(suma(3), 30);
     EXPECT_EQ(suma(2.5L), 17.5);
     EXPECT_EQ(suma(std::numeric_limits<long double>::quiet_NaN()), 0);
@@ -79,7 +79,7 @@ bool in_full(std::size_t i) {
 
 // Far counts, whole and fractional, against one run of the plain steps: each
 // count in full, and the series from each whole count's sum to the next.
-TEST(SumPiece, FarCountsMatchPlainLoop) {
+TEST(Suma, FarCountsMatchPlainLoop) {
     for (std::size_t i = 0; i < std::size(far_counts); ++i) {
         if (in_full(i)) {
             EXPECT_EQ(significant_bits(suma(far_counts[i].count_value)), significant_bits(far_counts[i].suma))
@@ -88,14 +88,14 @@ TEST(SumPiece, FarCountsMatchPlainLoop) {
     }
     int stretches = 0;
     for (std::size_t i = 0; i + 1 < std::size(far_counts); ++i) {
-        const long double x = far_counts[i].count_value, y = far_counts[i + 1].count_value;
-        if (x != std::floor(x) || y != std::floor(y) || y < x) {
+        const long double x = far_counts[i].count_value, next = far_counts[i + 1].count_value;
+        if (x != std::floor(x) || next != std::floor(next) || next < x) {
             continue;
         }
-        const auto a = static_cast<std::uint64_t>(x), b = static_cast<std::uint64_t>(y);
-        EXPECT_EQ(significant_bits(sum_from(far_counts[i].suma, a + 1, b - a, Progress{})),
+        const auto from = static_cast<std::uint64_t>(x), to = static_cast<std::uint64_t>(next);
+        EXPECT_EQ(significant_bits(sum_from(far_counts[i].suma, from + 1, to - from, Progress{})),
                   significant_bits(far_counts[i + 1].suma))
-            << "from " << a << " to " << b;
+            << "from " << from << " to " << to;
         ++stretches;
     }
     EXPECT_GE(stretches, 5);
@@ -104,13 +104,13 @@ TEST(SumPiece, FarCountsMatchPlainLoop) {
 // A long series must not nest a call per term: on a 1 MiB stack (the 32-bit
 // Windows default) a series of 10^6 terms would overflow it.
 void* on_small_stack(void* result) {
-    auto* w = static_cast<double*>(result);
-    w[0] = suma(1000000.0L);
-    w[1] = suma(static_cast<long double>(nesting_depth));
+    auto* results = static_cast<double*>(result);
+    results[0] = suma(1000000.0L);
+    results[1] = suma(static_cast<long double>(nesting_depth));
     return nullptr;
 }
 
-TEST(SumPiece, LongSeriesFitsSmallStack) {
+TEST(Suma, LongSeriesFitsSmallStack) {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
@@ -128,14 +128,14 @@ TEST(SumPiece, LongSeriesFitsSmallStack) {
 // (ulimit -s, or a thread made small) the longest nested series take the
 // loop, with the same bits, and nothing overflows.
 void* table_on_this_stack(void* results) {
-    auto* r = static_cast<std::vector<double>*>(results);
+    auto* sums = static_cast<std::vector<double>*>(results);
     for (const ExpectedSum& o : expected_sums) {
-        r->push_back(suma(o.count_value));
+        sums->push_back(suma(o.count_value));
     }
     return nullptr;
 }
 
-TEST(SumPiece, NestsNoDeeperThanStackHolds) {
+TEST(Suma, NestsNoDeeperThanStackHolds) {
     // 64 KiB, or the least the system takes (128 KiB on 64-bit Arm).
     const std::size_t smallest = std::max<std::size_t>(std::size_t{64} << 10, PTHREAD_STACK_MIN);
     for (const std::size_t stack_bytes : {smallest, std::size_t{256} << 10}) {
@@ -159,7 +159,7 @@ TEST(SumPiece, NestsNoDeeperThanStackHolds) {
 // The program starts with the x87 unit at a 64-bit significand, rounding to
 // nearest, all exceptions masked: the word the series holds. On 32-bit
 // Windows that is the C runtime's choice; check that it made it.
-TEST(SumPiece, X87UnitWorksAtFullPrecision) {
+TEST(Suma, X87UnitWorksAtFullPrecision) {
     const unsigned word = x87_control_word();
     EXPECT_EQ((word >> 8) & 3, 3u) << "precision control: 64-bit significand";
     EXPECT_EQ((word >> 10) & 3, 0u) << "rounding control: to nearest";
@@ -206,10 +206,10 @@ TEST_P(X87ControlWord, DoesNotChangeResult) {
     for (const ExpectedSum& o : expected_sums) {
         EXPECT_EQ(significant_bits(results[i++]), significant_bits(o.suma)) << "x = " << describe(o.count_value);
     }
-    for (std::size_t d = 0; d < std::size(far_counts); ++d) {
-        if (in_full(d)) {
-            EXPECT_EQ(significant_bits(results[i++]), significant_bits(far_counts[d].suma))
-                << "x = " << describe(far_counts[d].count_value);
+    for (std::size_t far = 0; far < std::size(far_counts); ++far) {
+        if (in_full(far)) {
+            EXPECT_EQ(significant_bits(results[i++]), significant_bits(far_counts[far].suma))
+                << "x = " << describe(far_counts[far].count_value);
         }
     }
     EXPECT_EQ(words_after, std::vector<unsigned>(words_after.size(), word)) << "the caller's word is not back";
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(Words, X87ControlWord, ::testing::Values(0x027fu, 0x0c7
 
 // The caller's word comes back also when the series ends early: here by an
 // exception from its progress report.
-TEST(SumPiece, X87ControlWordRestoredAfterException) {
+TEST(Suma, X87ControlWordRestoredAfterException) {
     const unsigned original_settings = x87_control_word();
     set_x87_control_word(0x027f);
     bool thrown = false;

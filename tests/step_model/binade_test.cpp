@@ -47,22 +47,22 @@ StepResult step_by_roundings(int K, u64 t) {
     return {std::max(gains[0], gains[1]), std::min(gains[0], gains[1])};
 }
 
-// The classifier's answer as the roundings give it: every term within m of T
+// The classifier's answer as the roundings give it: every term within e of T
 // ties at one gain, none ties at one gain, or they differ.
-Standing by_roundings(int K, U128 T, u64 m) {
+Standing by_roundings(int K, U128 T, u64 e) {
     const u64 t0 = T.low();
-    const StepResult first_true = step_by_roundings(K, t0 - m);
-    for (u64 t = t0 - m; t <= t0 + m; ++t) {
-        const StepResult w = step_by_roundings(K, t);
-        if (w.round_up != first_true.round_up || w.round_down != first_true.round_down) {
+    const StepResult first_true = step_by_roundings(K, t0 - e);
+    for (u64 t = t0 - e; t <= t0 + e; ++t) {
+        const StepResult result = step_by_roundings(K, t);
+        if (result.round_up != first_true.round_up || result.round_down != first_true.round_down) {
             return Standing::uncertain;
         }
     }
     return first_true.round_up != first_true.round_down ? Standing::tie : Standing::no_tie;
 }
 
-std::string name(Standing p) {
-    return p == Standing::tie ? "tie" : p == Standing::no_tie ? "no_tie" : "uncertain";
+std::string name(Standing standing) {
+    return standing == Standing::tie ? "tie" : standing == Standing::no_tie ? "no_tie" : "uncertain";
 }
 
 // Every edge of the classifier, e - 1, e, 2q - e, 2q, 2q + e, 2^K - e and
@@ -71,16 +71,16 @@ std::string name(Standing p) {
 TEST(Binade, ClassifierAtEdgesMatchesRoundings) {
     int checked = 0;
     for (int K : {8, 12, 13, 16}) {
-        const Thresholds<U128> P(K);
-        const u64 two_q = (P.q + P.q).low(), unit = P.unit.low();
-        for (u64 m : {u64{0}, u64{1}, u64{2}, u64{3}, u64{6}}) {
-            if (2 * m + two_q + 2 > unit / 4) {
+        const Thresholds<U128> thresholds(K);
+        const u64 two_q = (thresholds.q + thresholds.q).low(), unit = thresholds.unit.low();
+        for (u64 e : {u64{0}, u64{1}, u64{2}, u64{3}, u64{6}}) {
+            if (2 * e + two_q + 2 > unit / 4) {
                 continue;
             }
             std::vector<u64> edges;
-            for (u64 k : {m, two_q - m, two_q, two_q + m, unit - m}) {
-                for (u64 d : {u64{0}, u64{1}, u64{2}}) {
-                    edges.push_back(k + d - 1);  // k - 1, k, k + 1
+            for (u64 edge : {e, two_q - e, two_q, two_q + e, unit - e}) {
+                for (u64 offset : {u64{0}, u64{1}, u64{2}}) {
+                    edges.push_back(edge + offset - 1);  // edge - 1, edge, edge + 1
                 }
             }
             for (u64 L : edges) {
@@ -88,22 +88,23 @@ TEST(Binade, ClassifierAtEdgesMatchesRoundings) {
                     continue;  // below 0, or 2^K and past it
                 }
                 // T with that L, some levels up: g * 2^K + L - h - q.
-                const U128 T = U128(7) * unit + U128(L) - P.h - P.q;
-                ASSERT_EQ(P.above_level(T), U128(L));
-                const Standing expected_sums = by_roundings(K, T, m);
-                const Standing p = P.standing(U128(L), U128(m));
-                EXPECT_EQ(name(p), name(expected_sums)) << "K = " << K << ", m = " << m << ", L = " << L;
+                const U128 T = U128(7) * unit + U128(L) - thresholds.h - thresholds.q;
+                ASSERT_EQ(thresholds.above_level(T), U128(L));
+                const Standing expected = by_roundings(K, T, e);
+                const Standing standing = thresholds.standing(U128(L), U128(e));
+                EXPECT_EQ(name(standing), name(expected)) << "K = " << K << ", e = " << e << ", L = " << L;
                 // Where it is sure, the gain is floor((T + h + q) / 2^K), and the
                 // bounds of the kernels agree exactly there.
-                const u64 G_up = ((T + P.round_up(U128(m))) >> K).low();
-                const u64 G_down = ((T + P.round_down(U128(m))) >> K).low();
-                EXPECT_EQ(G_up == G_down, p == Standing::no_tie) << "K = " << K << ", m = " << m << ", L = " << L;
-                for (u64 t = T.low() - m; t <= T.low() + m; ++t) {
-                    const StepResult w = step_by_roundings(K, t);
-                    EXPECT_GE(G_up, w.round_up) << "K = " << K << ", t = " << t;
-                    EXPECT_LE(G_down, w.round_down) << "K = " << K << ", t = " << t;
-                    if (p != Standing::uncertain) {
-                        EXPECT_EQ(w.round_up, P.gain(T).low()) << "K = " << K << ", t = " << t;
+                const u64 G_up = ((T + thresholds.round_up(U128(e))) >> K).low();
+                const u64 G_down = ((T + thresholds.round_down(U128(e))) >> K).low();
+                EXPECT_EQ(G_up == G_down, standing == Standing::no_tie)
+                    << "K = " << K << ", e = " << e << ", L = " << L;
+                for (u64 t = T.low() - e; t <= T.low() + e; ++t) {
+                    const StepResult result = step_by_roundings(K, t);
+                    EXPECT_GE(G_up, result.round_up) << "K = " << K << ", t = " << t;
+                    EXPECT_LE(G_down, result.round_down) << "K = " << K << ", t = " << t;
+                    if (standing != Standing::uncertain) {
+                        EXPECT_EQ(result.round_up, thresholds.gain(T).low()) << "K = " << K << ", t = " << t;
                     }
                 }
                 ++checked;
@@ -115,16 +116,17 @@ TEST(Binade, ClassifierAtEdgesMatchesRoundings) {
 
 // From where T stands, room reaches the last T still in the same region.
 TEST(Binade, RoomReachesRegionEnd) {
-    const Thresholds<U128> P(14);
-    for (u64 m : {u64{0}, u64{3}}) {
-        for (u64 L = 0; L < P.unit.low(); ++L) {
-            const Standing p = P.standing(U128(L), U128(m));
-            if (p == Standing::uncertain) {
+    const Thresholds<U128> thresholds(14);
+    for (u64 e : {u64{0}, u64{3}}) {
+        for (u64 L = 0; L < thresholds.unit.low(); ++L) {
+            const Standing standing = thresholds.standing(U128(L), U128(e));
+            if (standing == Standing::uncertain) {
                 continue;
             }
-            const U128 end = U128(L) + P.regions(U128(m)).room(U128(L), p);
-            ASSERT_EQ(name(P.standing(end, U128(m))), name(p)) << "L = " << L << ", m = " << m;
-            ASSERT_NE(name(P.standing(end + U128(1), U128(m))), name(p)) << "L = " << L << ", m = " << m;
+            const U128 end = U128(L) + thresholds.regions(U128(e)).room(U128(L), standing);
+            ASSERT_EQ(name(thresholds.standing(end, U128(e))), name(standing)) << "L = " << L << ", e = " << e;
+            ASSERT_NE(name(thresholds.standing(end + U128(1), U128(e))), name(standing))
+                << "L = " << L << ", e = " << e;
         }
     }
 }
@@ -134,12 +136,12 @@ TEST(Binade, RoomReachesRegionEnd) {
 TEST(Binade, ConstantsMatchRoundings) {
     std::mt19937_64 rng(7);
     for (int K : {1, 5, 11, 12, 20}) {
-        const StepConstants c = step_constants(K, 0, 0);
+        const StepConstants c = step_constants(K, 0, false);
         for (int i = 0; i < 3000; ++i) {
             const u64 t = rng() % (u64{1} << (K + 8));
-            const StepResult w = step_by_roundings(K, t);
-            ASSERT_EQ((t + c.round_up) >> c.j, w.round_up) << "K = " << K << ", t = " << t;
-            ASSERT_EQ((t + c.round_down) >> c.j, w.round_down) << "K = " << K << ", t = " << t;
+            const StepResult result = step_by_roundings(K, t);
+            ASSERT_EQ((t + c.round_up) >> c.j, result.round_up) << "K = " << K << ", t = " << t;
+            ASSERT_EQ((t + c.round_down) >> c.j, result.round_down) << "K = " << K << ", t = " << t;
         }
     }
 }
@@ -149,19 +151,19 @@ TEST(Binade, ConstantsMatchRoundings) {
 TEST(Binade, TieAlgebraMatchesStepByStep) {
     std::mt19937_64 rng(9);
     for (int attempt = 0; attempt < 2000; ++attempt) {
-        Map w;
+        Map map;
         std::vector<std::pair<u64, bool>> plain_steps;
         const int count = 1 + static_cast<int>(rng() % 12);
         for (int i = 0; i < count; ++i) {
             const u64 g = rng() % 1000;
             const bool tie = rng() % 3 == 0;
             const u64 d = 1 + rng() % 4;
-            for (u64 k = 0; k < d; ++k) {
+            for (u64 repeat = 0; repeat < d; ++repeat) {
                 plain_steps.push_back({g, tie});
             }
             // d steps of one gain: the first, then d - 1 of further_gain.
-            add_step(w, g, tie);
-            add_without_ties(w, (d - 1) * further_gain(g, tie));
+            add_step(map, g, tie);
+            add_without_ties(map, (d - 1) * further_gain(g, tie));
         }
         for (u64 m0 : {(u64{1} << 52) + 10, (u64{1} << 52) + 11}) {
             u64 m = m0;
@@ -177,7 +179,7 @@ TEST(Binade, TieAlgebraMatchesStepByStep) {
                 by_algebra = repeated ? by_algebra + further_gain(g, tie) : after_first(by_algebra, g, tie);
             }
             double s = std::ldexp(static_cast<double>(m0), 3);
-            ASSERT_TRUE(apply_map(w, s, split_sum(s)));
+            ASSERT_TRUE(apply_map(map, s, split_sum(s)));
             EXPECT_EQ(s, std::ldexp(static_cast<double>(m), 3)) << attempt;
             EXPECT_EQ(by_algebra, m) << attempt;
         }

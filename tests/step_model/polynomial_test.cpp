@@ -53,12 +53,12 @@ const Argument edge_cases[] = {
 
 TEST(Polynomial, ExactTermsAtEdges) {
     for (const Argument& x : edge_cases) {
-        const Polynomial w(x.u);
+        const Polynomial polynomial(x.u);
         const Big expected_value = exact_term_big(x.a, x.u.ph, x.u.F);
         const std::string what = std::to_string(x.a) + ", F = " + std::to_string(x.u.F);
-        EXPECT_EQ(as_big(w.T<U192>(x.a)), expected_value) << what;
-        if (w.B(x.a) < two_to_62) {
-            EXPECT_EQ(as_big(w.T<U128>(x.a)), expected_value) << what;
+        EXPECT_EQ(as_big(polynomial.T<U192>(x.a)), expected_value) << what;
+        if (polynomial.B(x.a) < two_to_62) {
+            EXPECT_EQ(as_big(polynomial.T<U128>(x.a)), expected_value) << what;
         }
     }
 }
@@ -82,12 +82,12 @@ TEST(Polynomial, GrowthIsDifferenceOfTerms) {
 
 TEST(Polynomial, EpsIsThreeLastPlacesRoundedUp) {
     struct Case {
-        int e;
+        int place;
         u64 eps;
     };
-    for (const Case& p :
+    for (const Case& test_case :
          {Case{-5, 1}, Case{-2, 1}, Case{-1, 2}, Case{0, 3}, Case{1, 6}, Case{40, 3 * (u64{1} << 40)}}) {
-        EXPECT_EQ(eps<U128>(p.e), U128(p.eps)) << p.e;
+        EXPECT_EQ(eps<U128>(test_case.place), U128(test_case.eps)) << test_case.place;
     }
     // Below 2^64 units, a term's last place is at most 2^1 (rounded up to 2^64).
     EXPECT_EQ(eps_below<U128>(64), U128(6));
@@ -108,26 +108,26 @@ TEST(Polynomial, X87TermWithinTwoAndQuarterLastPlaces) {
         const Fraction u{F == 0 ? 0 : rng() >> (64 - F), F};
         const long double x = static_cast<long double>(a) + std::ldexp(static_cast<long double>(u.ph), -F);
         const Big T = exact_term_big(a, u.ph, F), t = x87_term_big(x, F);
-        // The x87 term's last place, in units 2^-2F (at least 1 here).
-        int e = 0;
-        std::frexp((x * x) * 3.0L - (x + x), &e);
-        const int f = e - 64 + 2 * F;
+        // The x87 term's last place 2^place, in units 2^-2F (at least 1 here).
+        int exponent = 0;
+        std::frexp((x * x) * 3.0L - (x + x), &exponent);
+        const int place = exponent - 64 + 2 * F;
         const Big difference = T < t ? t - T : T - t;
-        // 4 |t - T| <= 9 * 2^f
-        ASSERT_TRUE(difference * Big::z(4) <= Big::z(9).shifted_left(std::max(f, 0)))
+        // 4 |t - T| <= 9 * 2^place
+        ASSERT_TRUE(difference * Big::z(4) <= Big::z(9).shifted_left(std::max(place, 0)))
             << a << " + " << u.ph << " * 2^-" << F;
-        near_bound += f >= 0 && Big::z(3).shifted_left(f) < difference * Big::z(2);
+        near_bound += place >= 0 && Big::z(3).shifted_left(place) < difference * Big::z(2);
     }
     // The bound is not loose: the x87 unit does come close to it.
     EXPECT_GT(near_bound, 0);
 }
 
-double approximate(const Big& d) {
-    double s = 0;
+double approximate(const Big& value) {
+    double result = 0;
     for (std::size_t i = 8; i-- > 0;) {
-        s = s * 0x1p32 + d.w[i];
+        result = result * 0x1p32 + value.w[i];
     }
-    return s;
+    return result;
 }
 
 // What the walk follows T by, against the tests' own exact terms, whole near
@@ -142,27 +142,27 @@ TEST(Polynomial, GrowthAndItsInverse) {
         {(u64{1} << 59) + 77, {3, 2}},
     };
     std::mt19937_64 rng(16);
-    for (const Argument& p : cases) {
-        const Polynomial w(p.u);
-        const Big Ta = exact_term_big(p.a, p.u.ph, p.u.F);
-        const U192 dT = growth_per_term<U192>(w.B(p.a), p.u.F);
-        EXPECT_EQ(as_big(dT), exact_term_big(p.a + 1, p.u.ph, p.u.F) - Ta) << p.a;
+    for (const Argument& x : cases) {
+        const Polynomial polynomial(x.u);
+        const Big Ta = exact_term_big(x.a, x.u.ph, x.u.F);
+        const U192 dT = growth_per_term<U192>(polynomial.B(x.a), x.u.F);
+        EXPECT_EQ(as_big(dT), exact_term_big(x.a + 1, x.u.ph, x.u.F) - Ta) << x.a;
         // The last argument with a * 2^F + ph below 2^64.
-        const u64 last = (~u64{0} - p.u.ph) >> p.u.F;
-        const double b = approximate(as_big(dT)) * std::ldexp(1.0, -2 * p.u.F) - 3;
+        const u64 last = (~u64{0} - x.u.ph) >> x.u.F;
+        const double b = approximate(as_big(dT)) * std::ldexp(1.0, -2 * x.u.F) - 3;
         for (int i = 0; i < 75; ++i) {
-            const u64 reach = i < 25 ? 100 : i < 50 ? 1'000'000 : std::min(u64{1} << 60, last - p.a);
+            const u64 reach = i < 25 ? 100 : i < 50 ? 1'000'000 : std::min(u64{1} << 60, last - x.a);
             const u64 d = 1 + rng() % reach;
-            const Big growth = exact_term_big(p.a + d, p.u.ph, p.u.F) - Ta;
-            ASSERT_EQ(as_big(growth_over(dT, d, p.u.F)), growth) << p.a << " + " << d << ", F = " << p.u.F;
+            const Big growth = exact_term_big(x.a + d, x.u.ph, x.u.F) - Ta;
+            ASSERT_EQ(as_big(growth_over(dT, d, x.u.F)), growth) << x.a << " + " << d << ", F = " << x.u.F;
             // The root for T's growth over d terms lies at d; close by where
             // d is short against the argument.
-            const double root = inverse_growth(b, 1 / b, approximate(growth) * std::ldexp(1.0, -2 * p.u.F));
-            const double lane_error = std::fabs(root - static_cast<double>(d));
+            const double root = inverse_growth(b, 1 / b, approximate(growth) * std::ldexp(1.0, -2 * x.u.F));
+            const double error = std::fabs(root - static_cast<double>(d));
             if (i < 50) {
-                EXPECT_LT(lane_error, 0.5) << p.a << " + " << d << ", F = " << p.u.F;
+                EXPECT_LT(error, 0.5) << x.a << " + " << d << ", F = " << x.u.F;
             } else {
-                EXPECT_LT(lane_error, 1e-9 * static_cast<double>(d) + 0.5) << p.a << " + " << d << ", F = " << p.u.F;
+                EXPECT_LT(error, 1e-9 * static_cast<double>(d) + 0.5) << x.a << " + " << d << ", F = " << x.u.F;
             }
         }
     }
@@ -171,23 +171,23 @@ TEST(Polynomial, GrowthAndItsInverse) {
 // The estimates: close to the exact sums, from small to far, and the growth
 // they invert.
 TEST(Polynomial, ApproximationsNearExact) {
-    // y(y + 1)(2y - 1)/2, the sum of the terms from 1 to y, in the tests' own integers.
-    auto from_one = [](u64 y) {
-        return y == 0 ? Big{} : (Big::z(y) * Big::z(y + 1) * (Big::z(2 * y) - Big::z(1))).shifted_right(1);
+    // n(n + 1)(2n - 1)/2, the sum of the terms from 1 to n, in the tests' own integers.
+    auto from_one = [](u64 n) {
+        return n == 0 ? Big{} : (Big::z(n) * Big::z(n + 1) * (Big::z(2 * n) - Big::z(1))).shifted_right(1);
     };
     for (u64 a : {u64{1}, u64{1000}, u64{3'000'000'000}, u64{1} << 50}) {
-        for (u64 m : {u64{1}, u64{2}, u64{1000}, u64{1} << 20}) {
-            const double expected = approximate(from_one(a + m - 1) - from_one(a - 1));
-            const double estimate = approx_sum(static_cast<double>(a), static_cast<double>(m));
-            EXPECT_NEAR(estimate / expected, 1, 1e-12) << a << ", " << m;
+        for (u64 count : {u64{1}, u64{2}, u64{1000}, u64{1} << 20}) {
+            const double expected = approximate(from_one(a + count - 1) - from_one(a - 1));
+            const double estimate = approx_sum(static_cast<double>(a), static_cast<double>(count));
+            EXPECT_NEAR(estimate / expected, 1, 1e-12) << a << ", " << count;
         }
         const double x = static_cast<double>(a);
         // Within a 32nd of a term of the root, or 1e-9 of it: the quadratic
         // there is off by at most its slope, 6d + b, times that.
-        for (double D : {1.0, 1e6, 1e30, 1e45}) {
-            const double b = 6 * x - 2, d = inverse_growth(x, D);
-            const double residual = std::fabs(3 * d * d + b * d - D);
-            EXPECT_LE(residual, 1.01 * (6 * d + b) * std::max(1.0 / 32, 1e-9 * d) + 1e-15 * D) << a << ", " << D;
+        for (double W : {1.0, 1e6, 1e30, 1e45}) {
+            const double b = 6 * x - 2, d = inverse_growth(x, W);
+            const double residual = std::fabs(3 * d * d + b * d - W);
+            EXPECT_LE(residual, 1.01 * (6 * d + b) * std::max(1.0 / 32, 1e-9 * d) + 1e-15 * W) << a << ", " << W;
         }
     }
 }

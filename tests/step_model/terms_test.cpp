@@ -20,8 +20,8 @@
 
 namespace {
 
-long double as_x87(const IntegerTerm& w) {
-    return std::ldexp(static_cast<long double>(w.m), w.f);
+long double as_x87(const IntegerTerm& term) {
+    return std::ldexp(static_cast<long double>(term.m), term.f);
 }
 
 // From here the odd arguments' terms reach 2^65, where the subtraction keeps
@@ -30,51 +30,51 @@ constexpr u64 odd_terms_to_even_quarters = 3'506'826'112;
 
 // Arguments where something changes, each with a stretch around it.
 std::vector<u64> edges() {
-    std::vector<u64> b = {
+    std::vector<u64> result = {
         1,         last_whole_argument, last_exact_argument, last_exact_argument + 1, odd_terms_to_even_quarters,
         two_to_32, ~u64{0} - 100};
-    for (int e = 2; e < 64; ++e) {
-        b.push_back(u64{1} << e);  // a itself a power of two
+    for (int exponent = 2; exponent < 64; ++exponent) {
+        result.push_back(u64{1} << exponent);  // a itself a power of two
     }
     // Where a's term passes a power of two: its scale changes (up to the
     // blocks' limit, 2^62, as far as next_form looks).
-    for (u64 a = two_to_32; a != 0 && b.size() < 200; a = next_form(a)) {
-        b.push_back(a);
+    for (u64 a = two_to_32; a != 0 && result.size() < 200; a = next_form(a)) {
+        result.push_back(a);
     }
-    return b;
+    return result;
 }
 
 // Arguments to check: around each edge, and spread over every size.
 std::vector<u64> arguments() {
-    std::vector<u64> w;
-    for (u64 b : edges()) {
-        const u64 from = b > 300 ? b - 300 : 1;
+    std::vector<u64> result;
+    for (u64 edge : edges()) {
+        const u64 from = edge > 300 ? edge - 300 : 1;
         for (u64 a = from; a - from < 600 && a != 0; ++a) {  // up to 2^64 - 1 at most
-            w.push_back(a);
+            result.push_back(a);
         }
     }
     std::mt19937_64 rng(32);
     for (int i = 0; i < 400000; ++i) {
         const int significant_bits = 1 + static_cast<int>(rng() % 64);
         const u64 a = rng() >> (64 - significant_bits);
-        w.push_back(a == 0 ? 1 : a);
+        result.push_back(a == 0 ? 1 : a);
     }
-    return w;
+    return result;
 }
 
 TEST(Terms, IntegerEmulationMatchesX87Unit) {
     for (u64 a : arguments()) {
-        const IntegerTerm w = integer_term(a);
-        ASSERT_EQ(as_x87(w), reference_term(static_cast<long double>(a))) << "a = " << a;
-        ASSERT_TRUE(w.f == 0 || w.m >> 63 == 1) << "a = " << a;
+        const IntegerTerm term = integer_term(a);
+        ASSERT_EQ(as_x87(term), reference_term(static_cast<long double>(a))) << "a = " << a;
+        ASSERT_TRUE(term.f == 0 || term.m >> 63 == 1) << "a = " << a;
     }
 }
 
 #ifdef SUMA_ORACLE
 TEST(Terms, IntegerEmulationMatchesMpfr) {
-    const std::vector<u64> a = arguments();
-    for (std::size_t i = 0; i < a.size(); i += 7) {
-        ASSERT_EQ(as_x87(integer_term(a[i])), oracle_term(a[i])) << "a = " << a[i];
+    const std::vector<u64> list = arguments();
+    for (std::size_t i = 0; i < list.size(); i += 7) {
+        ASSERT_EQ(as_x87(integer_term(list[i])), oracle_term(list[i])) << "a = " << list[i];
     }
 }
 #endif
@@ -82,21 +82,21 @@ TEST(Terms, IntegerEmulationMatchesMpfr) {
 // The exact form: every whole argument up to last_whole_argument, its term
 // 3a^2 - 2a as the emulation gives it; the extended form past it.
 TEST(Terms, ExactFormMatchesEmulation) {
-    std::vector<u64> a;
-    for (u64 b : {u64{1000}, u64{1} << 20, last_whole_argument - 999}) {
-        for (u64 x = b - 999; x <= b + 999; ++x) {
-            a.push_back(x);
+    std::vector<u64> list;
+    for (u64 around : {u64{1000}, u64{1} << 20, last_whole_argument - 999}) {
+        for (u64 x = around - 999; x <= around + 999; ++x) {
+            list.push_back(x);
         }
     }
     std::mt19937_64 rng(5);
     for (int i = 0; i < 200000; ++i) {
-        a.push_back(1 + rng() % last_whole_argument);
+        list.push_back(1 + rng() % last_whole_argument);
     }
-    for (u64 x : a) {
+    for (u64 x : list) {
         ASSERT_EQ(form_at(x).shape, Shape::exact) << x;
-        const IntegerTerm w = integer_term(x);
-        ASSERT_EQ(w.f, 0) << "a = " << x;
-        ASSERT_EQ(exact_term(x), w.m) << "a = " << x;
+        const IntegerTerm term = integer_term(x);
+        ASSERT_EQ(term.f, 0) << "a = " << x;
+        ASSERT_EQ(exact_term(x), term.m) << "a = " << x;
     }
     for (u64 x : {last_whole_argument + 1, last_exact_argument + 1, two_to_32, u64{1} << 40}) {
         EXPECT_EQ(form_at(x).shape, Shape::extended) << x;
@@ -130,9 +130,9 @@ TEST(Terms, FillGivesSignificandWithoutTopBit) {
         ASSERT_EQ(form.shape, Shape::extended);
         ASSERT_TRUE(fill_terms(v.data(), a, v.size(), form.f)) << a;
         for (u64 i = 0; i < v.size(); ++i) {
-            const IntegerTerm w = integer_term(a + i);
-            ASSERT_EQ(w.f, form.f) << a + i;
-            ASSERT_EQ(v[i], w.m - (u64{1} << 63)) << a + i;
+            const IntegerTerm term = integer_term(a + i);
+            ASSERT_EQ(term.f, form.f) << a + i;
+            ASSERT_EQ(v[i], term.m - (u64{1} << 63)) << a + i;
         }
     }
     const u64 boundary = next_form(two_to_32);
@@ -143,9 +143,9 @@ TEST(Terms, FillGivesSignificandWithoutTopBit) {
     // 2^64 (2^64 - 1), the last before 2^128. At the next scale it is 2^63 -
     // 1/2, which must not pass for 2^63.
     const u64 all_ones = 10'650'232'656'628'343'401u;
-    const IntegerTerm w = integer_term(all_ones);
-    ASSERT_EQ(w.m, ~u64{0});
-    ASSERT_EQ(w.f, 64);
+    const IntegerTerm term = integer_term(all_ones);
+    ASSERT_EQ(term.m, ~u64{0});
+    ASSERT_EQ(term.f, 64);
     ASSERT_EQ(form_at(all_ones).f, 64);
     ASSERT_EQ(form_at(all_ones + 1).f, 65);
     EXPECT_TRUE(fill_terms(v.data(), all_ones, 1, 64));
@@ -158,12 +158,12 @@ TEST(Terms, FillGivesSignificandWithoutTopBit) {
 // The form holds from an argument up to the next one that next_form names,
 // and changes there.
 TEST(Terms, FormChangesWhereNextFormSays) {
-    auto equal = [](const Form& x, const Form& y) { return x.shape == y.shape && x.f == y.f; };
-    std::vector<u64> a = {1, last_whole_argument, last_whole_argument + 1, two_to_32 - 1, two_to_32};
-    for (u64 x = two_to_32; x != 0 && a.size() < 40; x = next_form(x)) {
-        a.push_back(x);
+    auto equal = [](const Form& left, const Form& right) { return left.shape == right.shape && left.f == right.f; };
+    std::vector<u64> list = {1, last_whole_argument, last_whole_argument + 1, two_to_32 - 1, two_to_32};
+    for (u64 x = two_to_32; x != 0 && list.size() < 40; x = next_form(x)) {
+        list.push_back(x);
     }
-    for (u64 x : a) {
+    for (u64 x : list) {
         const u64 next = next_form(x);
         if (next == 0) {
             EXPECT_TRUE(equal(form_at(x), form_at((u64{1} << 62) - 1))) << x;

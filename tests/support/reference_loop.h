@@ -43,15 +43,15 @@ inline long double reference_argument(std::uint64_t a, const Fraction& u) {
     return static_cast<long double>(a) + std::ldexp(static_cast<long double>(u.ph), -u.F);
 }
 
-// The closed form y(y + 1)(2y - 1)/2 of the sum of the terms from 1 to y.
-inline long double reference_closed_form(long double y) {
-    return y * (y + 1) * (2 * y - 1) / 2;
+// The closed form n(n + 1)(2n - 1)/2 of the sum of the terms from 1 to n.
+inline long double reference_closed_form(long double n) {
+    return n * (n + 1) * (2 * n - 1) / 2;
 }
 
 // The sum of the terms at 1 + phi, 2 + phi, ..., a - 1 + phi from their
 // closed form, rounded to double: a partial sum such as a series reaches at
 // a, an input to start from (not an expected value).
 inline double sum_before(std::uint64_t a, long double phi = 0) {
-    const auto y = static_cast<long double>(a - 1);
-    return static_cast<double>(reference_closed_form(y) + 6 * phi * (y * (y + 1) / 2) + y * (3 * phi * phi - 2 * phi));
+    const auto n = static_cast<long double>(a - 1);
+    return static_cast<double>(reference_closed_form(n) + 6 * phi * (n * (n + 1) / 2) + n * (3 * phi * phi - 2 * phi));
 }

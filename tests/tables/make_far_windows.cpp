@@ -19,10 +19,10 @@
 //      wrong only for a term whose x87 rounding takes it more than 2 of its
 //      last places from T, across a level that lies beyond those 2. Such
 //      terms are rare: (a * a) * 3 must round a tie upward just above a power
-//      of two 2^p, with the term itself below it, and the other two roundings
+//      of two, with the term itself below it, and the other two roundings
 //      must go the same way. The search takes fractional arguments of 26
 //      bits in the narrow stretch where that can happen (3a^2 within 2a above
-//      2^p), keeps those whose term lies more than 2 last places from T, and
+//      the power of two), keeps those whose term lies more than 2 last places from T, and
 //      for each looks for a binade of the sum with a level between the two
 //      such that the walk with a margin of 1 would take T's side, where the
 //      term gains less than 2^51. Each window is the 2 terms from such an
@@ -53,17 +53,17 @@ int significant_bits(const Big& d) {
     return 0;
 }
 
-// Where x stands against the levels of the binade 2^K: its gain (rounded up)
-// and whether it ties.
+// Where a term t stands against the levels of the binade 2^K: its gain
+// (rounded up) and whether it ties.
 struct Step {
     Big gain;
     bool tie;
     bool operator==(const Step&) const = default;
 };
 
-Step step_at(const Big& x, int K) {
+Step step_at(const Big& t, int K) {
     const Big c = Big::pow2(K - 1) + Big::pow2(K - 12);  // h + q
-    return {(x + c).shifted_right(K), (x + c).modulo(K) <= Big::pow2(K - 11)};
+    return {(t + c).shifted_right(K), (t + c).modulo(K) <= Big::pow2(K - 11)};
 }
 
 // Whether the walk, with a margin of `times` last places of the largest term
@@ -73,8 +73,8 @@ bool on_T_side(const Big& T, int K, u64 times) {
     const Big c = Big::pow2(K - 1) + Big::pow2(K - 12);
     const Big L = (T + c).modulo(K), two_q = Big::pow2(K - 11), unit = Big::pow2(K);
     const Big V = T - L + unit;
-    const int b = significant_bits(V);
-    const Big e = b <= 63 ? Big::z(times) : Big::z(times).shifted_left(b - 63);
+    const int bits = significant_bits(V);
+    const Big e = bits <= 63 ? Big::z(times) : Big::z(times).shifted_left(bits - 63);
     return (e <= L && L + e <= two_q) || (two_q + e <= L && L + e <= unit);
 }
 
@@ -87,9 +87,9 @@ void search(int count) {
     std::mt19937_64 rng(2026);
     std::set<std::pair<u64, u64>> found;
     while (static_cast<int>(found.size()) < count) {
-        // x with 3x^2 just above 2^p: a^2 from 2^p / 3 up, within 2a / 3.
-        const int p = 66 + static_cast<int>(rng() % 6);  // x from 2^32.2 to 2^34.7
-        const long double x0 = std::sqrt(std::ldexp(1.0L, p) / 3);
+        // x with 3x^2 just above 2^power: a^2 from 2^power / 3 up, within 2a / 3.
+        const int power = 66 + static_cast<int>(rng() % 6);  // x from 2^32.2 to 2^34.7
+        const long double x0 = std::sqrt(std::ldexp(1.0L, power) / 3);
         const long double x = x0 + std::ldexp(static_cast<long double>(rng() >> 11), -53) / 3;
         const auto B = static_cast<u64>(std::ldexp(x, F));
         const u64 a = B >> F, ph = B & ((u64{1} << F) - 1);

@@ -35,9 +35,9 @@ const Kernels* forced = nullptr;  // by force_kernels
 
 std::vector<const Kernels*> processor_kernels() {
     std::vector<const Kernels*> result;
-    for (const Kernels* j : total()) {
-        if (j->available()) {
-            result.push_back(j);
+    for (const Kernels* set : total()) {
+        if (set->available()) {
+            result.push_back(set);
         }
     }
     return result;
@@ -48,6 +48,6 @@ const Kernels* chosen_kernels() {
     return forced != nullptr ? forced : chosen;
 }
 
-void force_kernels(const Kernels* j) {
-    forced = j;
+void force_kernels(const Kernels* kernels) {
+    forced = kernels;
 }

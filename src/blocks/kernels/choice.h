@@ -15,6 +15,6 @@ const Kernels* chosen_kernels();
 // call each one, also those that chosen_kernels() passes over).
 std::vector<const Kernels*> processor_kernels();
 
-// Makes chosen_kernels() give this set (for the benchmark); nullptr returns to the
-// processor's own choice. Not to be called while a series is being summed.
-void force_kernels(const Kernels* j);
+// Makes chosen_kernels() give this set (for the benchmark and the tests);
+// nullptr returns to the processor's own choice. Not to be called while a series is being summed.
+void force_kernels(const Kernels* kernels);

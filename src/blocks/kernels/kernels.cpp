@@ -1,25 +1,25 @@
 #include "blocks/kernels/kernels.h"
 
-void map_with(const Kernels& kernels, Map& w, const Run& z) {
-    SUMA_CHECK(z.n > 0 && z.j >= 0 && z.j <= 63);
-    if (!w.ready) {
+void map_with(const Kernels& kernels, Map& map, const Run& run) {
+    SUMA_CHECK(run.n > 0 && run.j >= 0 && run.j <= 63);
+    if (!map.ready) {
         return;
     }
-    if (!within_contract(z)) {
-        w.ready = false;
+    if (!within_contract(run)) {
+        map.ready = false;
         return;
     }
-    kernels.map_run(w, z);
+    kernels.map_run(map, run);
 }
 
-void map_with(const Kernels& kernels, Map& w, const u64* v, u64 n, const StepConstants& c) {
+void map_with(const Kernels& kernels, Map& map, const u64* v, u64 n, const StepConstants& c) {
     SUMA_CHECK(n > 0 && c.j >= 0 && c.j <= 63);
-    if (!w.ready) {
+    if (!map.ready) {
         return;
     }
     if (!within_contract(v, n, c)) {
-        w.ready = false;
+        map.ready = false;
         return;
     }
-    kernels.map_buffer(w, v, n, c);
+    kernels.map_buffer(map, v, n, c);
 }

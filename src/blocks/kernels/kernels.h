@@ -16,7 +16,7 @@
 
 // What the route weighs (series/route.h) comes with each set: the benchmark's
 // BM_blocks_term and BM_plateaus_level on a 2-core x86-64 machine with
-// AVX-512 whose x87 unit takes 6 ns a plain step, on 2026-12-16, all cores
+// AVX-512 whose x87 unit takes 6.3 ns a plain step, on 2026-12-16, all cores
 // each. Time only: a wrong weight costs time, never a bit.
 struct Kernels {
     const char* name;
@@ -33,21 +33,22 @@ struct Kernels {
     bool (*available)();
     // The kernels themselves, for runs and buffers within the kernels'
     // contract (run.h): called through map_with below, which checks it.
-    // Adds the steps of the run z to the map w.
-    void (*map_run)(Map& w, const Run& z);
+    // Adds the steps of the run to the map.
+    void (*map_run)(Map& map, const Run& run);
     // Adds the steps of the n terms given by v (the form extended).
-    void (*map_buffer)(Map& w, const u64* v, u64 n, const StepConstants& c);
+    void (*map_buffer)(Map& map, const u64* v, u64 n, const StepConstants& c);
 };
 
-// The one way into the kernels: adds the steps of the run z, or of the n
-// terms v at the constants c, to the map w with the kernels kernels, once the
-// run is checked against the kernels' contract (run.h). One that breaks it
-// leaves w not ready, and the caller takes the plain steps: a gain that
+// The one way into the kernels: adds the steps of the run, or of the n terms
+// v at the constants c, to the map with the kernels kernels, once the run is
+// checked against the kernels' contract (run.h). One that breaks it leaves
+// the map not ready, and the caller takes the plain steps: a gain that
 // reaches 2^53 is how a run that leaves its binade shows, but a run with no
-// terms or a shift out of range is its maker's fault, on which the sanitizer
-// build stops.
-void map_with(const Kernels& kernels, Map& w, const Run& z);
-void map_with(const Kernels& kernels, Map& w, const u64* v, u64 n, const StepConstants& c);
+// terms or a shift out of range is its maker's fault, on which the builds
+// that check SUMA_CHECK (ground/platform.h: the sanitizer build, builds with
+// SUMA_CHECKS and debug builds) stop.
+void map_with(const Kernels& kernels, Map& map, const Run& run);
+void map_with(const Kernels& kernels, Map& map, const u64* v, u64 n, const StepConstants& c);
 
 // Every step on its own, in plain 64-bit integers: every processor.
 extern const Kernels scalar_kernels;

@@ -22,10 +22,8 @@ bool always() {
 
 }  // namespace
 
-// Not timed on Arm hardware, which this project's machines are not: taken
-// to go as SSE2's two lanes do on x86-64.
-// Not measured on Arm hardware: assumed to be SSE2's, two lanes of 64 bits
-// alike, until it is.
+// Not measured on Arm hardware: the weights are assumed to be SSE2's, two
+// lanes of 64 bits alike, until they are.
 const Kernels neon_kernels = {.name = "neon",
                               .speedup = 21,
                               .terms_per_level = 14,

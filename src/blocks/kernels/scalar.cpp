@@ -9,8 +9,8 @@ bool always() {
     return true;
 }
 
-void map_run(Map& w, const Run& z) {
-    z.step_by_step(w, 0, z.n);
+void map_run(Map& map, const Run& run) {
+    run.step_by_step(map, 0, run.n);
 }
 
 }  // namespace
