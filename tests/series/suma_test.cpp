@@ -136,8 +136,14 @@ void* table_on_this_stack(void* results) {
 }
 
 TEST(Suma, NestsNoDeeperThanStackHolds) {
-    // 64 KiB, or the least the system takes (128 KiB on 64-bit Arm).
-    const std::size_t smallest = std::max<std::size_t>(std::size_t{64} << 10, PTHREAD_STACK_MIN);
+    // 64 KiB, or the least the system takes (128 KiB on 64-bit Arm; the
+    // Windows threads library names no least).
+#ifdef PTHREAD_STACK_MIN
+    const std::size_t least = PTHREAD_STACK_MIN;
+#else
+    const std::size_t least = 0;
+#endif
+    const std::size_t smallest = std::max<std::size_t>(std::size_t{64} << 10, least);
     for (const std::size_t stack_bytes : {smallest, std::size_t{256} << 10}) {
         pthread_attr_t attributes;
         ASSERT_EQ(pthread_attr_init(&attributes), 0);
