@@ -69,6 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Pause, Key,
 TEST(Pause, KeyPressedBeforePromptDoesNotCount) {
     Terminal t;
     t.type("z");  // typed ahead, before the program has even started
+    t.wait_until_queued(1);
     t.start(pause_only);
     ASSERT_NE(t.read_until(prompt).find(prompt), std::string::npos);
     EXPECT_TRUE(still_waiting(t));

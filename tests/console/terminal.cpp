@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 Terminal::Terminal() {
     if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
@@ -169,6 +170,20 @@ termios Terminal::settings() const {
     termios t{};
     tcgetattr(slave_, &t);
     return t;
+}
+
+void Terminal::wait_until_queued(int count) {
+    // In canonical mode the queue counts only whole lines: look with it off
+    // for a moment (TCSANOW changes nothing of the queue).
+    const termios canonical = settings();
+    termios raw = canonical;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+    tcsetattr(slave_, TCSANOW, &raw);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (unread() < count && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    tcsetattr(slave_, TCSANOW, &canonical);
 }
 
 int Terminal::unread() const {

@@ -27,6 +27,10 @@ public:
 
     // Types bytes at the keyboard.
     void type(const std::string& bytes);
+    // Waits until count bytes typed wait in the terminal's input queue: a
+    // pseudo-terminal hands typed bytes over asynchronously, so a test that
+    // needs them there before the program starts waits for them.
+    void wait_until_queued(int count);
     // Reads the screen until it has shown marker, or the time is up; returns
     // everything read so far.
     std::string read_until(const std::string& marker, std::chrono::milliseconds limit = std::chrono::seconds(10));
