@@ -203,10 +203,11 @@ struct Position {
 // A region's end, seen from a position: the terms of the region from there
 // (at most the count asked for), the first term past it, D terms from the
 // origin, and W(D). Or: the region holds every term asked for (then D and W
-// are not to step to); or the origin must move to the position first.
+// are not to step to); or the origin must move to the position first; or
+// (from the quick guess alone) missed, for region_end_slowly to find.
 template <class Int>
 struct RegionEnd {
-    enum Kind { past, rest, move_origin } kind = past;
+    enum Kind { past, rest, move_origin, missed } kind = past;
     u64 terms = 0;
     u64 D = 0;
     Int W{};
@@ -241,17 +242,14 @@ public:
     Int growth_to_next(const Position<Int>& at) const { return growth_.per_term(at.d); }
 
     // The end of the region of the kind standing (not uncertain) that the
-    // term at the position lies in, at most count terms of it (count at most
-    // the terms left).
-    [[gnu::always_inline]] RegionEnd<Int> region_end(const Position<Int>& at, Standing standing, u64 count) const {
+    // term at the position lies in, at most count terms of it (count the
+    // terms left): from the series' guess where it checks exactly at once, as
+    // for nearly every region, else missed. No call, no store: the walk's
+    // quick round runs on this alone.
+    [[gnu::always_inline]] RegionEnd<Int> region_end_quickly(const Position<Int>& at, Standing standing,
+                                                             [[maybe_unused]] u64 count) const {
         SUMA_CHECK(at.d + count == count_);
-        // W(d) <= Z at the position, as its term lies in the region; the first
-        // d past the region is the first with W(d) > Z. No value wraps: the
-        // position has level 2^K <= L0 + W(d) and L0 + W(d) - level 2^K <=
-        // bound, so Z lies in [W(d), W(d) + 2^K).
-        const Int Z = thresholds_.unit * at.level + bound(standing) - L0_;
-        // The series' guess, taken where it checks exactly against W(D) and
-        // the W(D - 1) before it.
+        const Int Z = bound_from_origin(at, standing);
         const double w = guess_.w(approximately(Z));
         if (guess_.serves(w)) {
             const u64 D = guess_.by_series(w);
@@ -262,80 +260,16 @@ public:
                 }
             }
         }
-        return region_end_slowly(at, Z, count);
+        return {RegionEnd<Int>::missed};
     }
 
-    // Region after region from the position into target, for as long as
-    // each region's end is the series' guess itself, as the exact check finds
-    // (the way nearly every region goes), at most count terms; the terms
-    // taken. The position follows. Ends where target takes fewer steps than
-    // a region holds (full is then set), at a term too near a level, and at
-    // any region the general way (region_end) must take; a step past more
-    // than a level, or to a gain of more bits, goes by step_to, which says so
-    // in stepped. The same steps as region_end and step_to, with the origin's
-    // values held in registers for the whole loop.
-    template <class Target, class Check>
-    [[gnu::always_inline]] u64 quick_regions(Target& target, Position<Int>& at, u64 count, bool& full, Stepped& stepped,
-                                             const Check& check) const {
-        const Int unit = thresholds_.unit, L0 = L0_;
-        const Int tie_from = regions_.tie_from, tie_to = regions_.tie_to;
-        const Int no_tie_from = regions_.no_tie_from, no_tie_to = regions_.no_tie_to;
-        const u64 last = last_, wider_level = wider_level_, g0 = g0_;
-        const Guess guess = guess_;
-        u64 d = at.d, level = at.level;
-        Int L = at.L, W = at.W;
-        u64 taken = 0;
-        while (taken < count) {
-            bool tie;
-            if (L >= no_tie_from && L <= no_tie_to) {
-                tie = false;
-            } else if (L >= tie_from && L <= tie_to) {
-                tie = true;
-            } else {
-                break;  // within the margin of a level
-            }
-            const Int Z = unit * level + (tie ? tie_to : no_tie_to) - L0;
-            const double w = guess.w(approximately(Z));
-            if (!guess.serves(w)) {
-                break;
-            }
-            const u64 D = guess.by_series(w);
-            if (!(D > d && D <= last)) {
-                break;
-            }
-            const Int W_D = growth_.W(D);
-            if (!first_past(Z, D, W_D)) {
-                break;
-            }
-            const u64 got = target.plateau(g0 + level, tie, D - d);
-            taken += got;
-            if (got < D - d) {
-                full = true;
-                break;
-            }
-            if (taken == count) {
-                break;  // the walk's last region: no need to step on
-            }
-            // On to the term past the region: within the level, or one level
-            // up in the same width of gains; else by step_to.
-            Int next_L = L0 + W_D - unit * level;
-            if (!(next_L < unit)) {
-                next_L = next_L - unit;
-                if (!(next_L < unit) || level + 1 >= wider_level) {
-                    at = {d, level, W, L};
-                    stepped = step_to(at, D, W_D);
-                    check(at);
-                    return taken;
-                }
-                ++level;
-            }
-            d = D;
-            W = W_D;
-            L = next_L;
-            check(Position<Int>{d, level, W, L});
-        }
-        at = {d, level, W, L};
-        return taken;
+    // The same where the quick guess missed: past last; or where the series
+    // no longer serves, so that the origin moves here (or, at the origin, the
+    // root serves); or at a neighbour of the guess; or else found by a search
+    // out from it. Taken by value, as moved is (below).
+    [[gnu::noinline]] static RegionEnd<Int> region_end_slowly(Origin o, Position<Int> at, Standing standing,
+                                                              u64 count) {
+        return o.slowly(at, standing, count);
     }
 
     // The position stepped on to the term D past the origin, where T has
@@ -372,15 +306,18 @@ public:
     // Whether the position can step on by one term from this origin.
     bool can_step_one(const Position<Int>& at) const { return at.d < growth_.d_max(); }
 
-    // The origin moved up to the position; the position as seen from there.
-    [[gnu::noinline]] Position<Int> move_to(const Position<Int>& at) {
-        a0_ += at.d;
-        g0_ += at.level;
-        L0_ = at.L;
-        dT0_ = growth_.per_term(at.d);
-        count_ -= at.d;
-        set();
-        return start();
+    // The origin o moved up to the position at; the position there is its
+    // start(). Taken and given by value, as region_end_slowly is, so that the
+    // walk's own origin never has its address taken and its values stay in
+    // registers from one region to the next.
+    [[gnu::noinline]] static Origin moved(Origin o, Position<Int> at) {
+        o.a0_ += at.d;
+        o.g0_ += at.level;
+        o.L0_ = at.L;
+        o.dT0_ = o.growth_.per_term(at.d);
+        o.count_ -= at.d;
+        o.set();
+        return o;
     }
 
 private:
@@ -398,7 +335,16 @@ private:
     // the series no longer serves, so that the origin moves here (or, at the
     // origin, the root serves); or at a neighbour of the guess; or else found
     // by a search out from it.
-    [[gnu::noinline]] RegionEnd<Int> region_end_slowly(const Position<Int>& at, const Int& Z, u64 count) const {
+    // W(d) <= Z at the position, as its term lies in the region; the first d
+    // past the region is the first with W(d) > Z. No value wraps: the position
+    // has level 2^K <= L0 + W(d) and L0 + W(d) - level 2^K <= bound, so Z lies
+    // in [W(d), W(d) + 2^K).
+    Int bound_from_origin(const Position<Int>& at, Standing standing) const {
+        return thresholds_.unit * at.level + bound(standing) - L0_;
+    }
+
+    RegionEnd<Int> slowly(const Position<Int>& at, Standing standing, u64 count) const {
+        const Int Z = bound_from_origin(at, standing);
         if (at.d == growth_.d_max()) {
             return {RegionEnd<Int>::move_origin};  // W cannot reach past d_max from here
         }
@@ -469,32 +415,57 @@ void check_state(const Origin<Int>& o, const Position<Int>& at, const Thresholds
 #endif
 
 // The walk of n terms from the origin o into target; thresholds in N bits,
-// for the extended terms. Returns the terms taken.
+// for the extended terms. Returns the terms taken. Each round takes one region,
+// or one term too near a level: guess and check (region_end), the plateau, the
+// step (step_to); the origin moves only where the check or the step says so.
 template <class Int, class N, class Target>
-u64 go(Target& to, Origin<Int>& o, const Thresholds<N>& thresholds, u64 n, const Polynomial& polynomial) {
-    // The target as a value of this loop's own, which no other store can
-    // reach: the origin's fields then stay in registers from one region to
-    // the next.
+u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const Polynomial& polynomial) {
+    // The target, and the origin, as values of this loop's own, which no
+    // other store can reach: their fields stay in registers from one region
+    // to the next.
     Target target = to;
-    // In the builds that check, the state against T at the end of every region.
-    const auto check = [&]([[maybe_unused]] const Position<Int>& at) {
-#if SUMA_CHECKING
-        check_state(o, at, thresholds, polynomial);
-#endif
-    };
     Position<Int> at = o.start();
     u64 taken = 0;
     while (taken < n) {
-        bool full = false;
+        // The quick round, region after region while each guess checks at
+        // once and each step stays in the width of gains: no call, no store
+        // but the target's and the position's, so that the origin's values
+        // stay in registers (half again as quick as the general round).
+        enum class Left { uncertain, missed, stepped, full } left;
+        Standing standing;
         Stepped stepped = Stepped::same_width;
-        taken += o.quick_regions(target, at, n - taken, full, stepped, check);
-        if (full || taken == n) {
+        for (;;) {
+            standing = o.standing(at);
+            if (standing == Standing::uncertain) {
+                left = Left::uncertain;
+                break;
+            }
+            const RegionEnd<Int> end = o.region_end_quickly(at, standing, n - taken);
+            if (end.kind == RegionEnd<Int>::missed) {
+                left = Left::missed;
+                break;
+            }
+            const u64 got = target.plateau(o.gain(at), standing == Standing::tie, end.terms);
+            taken += got;
+            if (got < end.terms || taken == n) {
+                left = Left::full;  // the sum leaves its binade, or the walk's last term is taken
+                break;
+            }
+            stepped = o.step_to(at, end.D, end.W);
+            if (stepped != Stepped::same_width) {
+                left = Left::stepped;
+                break;
+            }
+#if SUMA_CHECKING
+            check_state(o, at, thresholds, polynomial);
+#endif
+        }
+        if (left == Left::full) {
             break;
         }
-        if (stepped == Stepped::same_width) {
-            // The general way, for one term or one region.
-            const Standing standing = o.standing(at);
-            if (standing == Standing::uncertain) {
+        // The general round, for what the quick one left.
+        if (left != Left::stepped) {
+            if (left == Left::uncertain) {
                 // Within the margin of a level: the extended term itself decides.
                 N t, Lt;
                 u64 gain_t = 0;
@@ -506,30 +477,36 @@ u64 go(Target& to, Origin<Int>& o, const Thresholds<N>& thresholds, u64 n, const
                     break;
                 }
                 if (!o.can_step_one(at)) {
-                    at = o.move_to(at);
+                    o = Origin<Int>::moved(o, at);
+                    at = o.start();
                 }
                 stepped = o.step_one(at);
             } else {
-                const RegionEnd<Int> end = o.region_end(at, standing, n - taken);
+                const RegionEnd<Int> end = Origin<Int>::region_end_slowly(o, at, standing, n - taken);
                 if (end.kind == RegionEnd<Int>::move_origin) {
-                    at = o.move_to(at);
+                    o = Origin<Int>::moved(o, at);
+                    at = o.start();
                     continue;
                 }
                 const u64 got = target.plateau(o.gain(at), standing == Standing::tie, end.terms);
                 taken += got;
-                if (got < end.terms || end.kind == RegionEnd<Int>::rest) {
-                    break;
+                if (got < end.terms || end.kind == RegionEnd<Int>::rest || taken == n) {
+                    break;  // the sum leaves its binade, or the walk's last term is taken
                 }
                 stepped = o.step_to(at, end.D, end.W);
             }
-            check(at);
         }
         if (stepped == Stepped::gain_too_large) {
-            break;
+            break;  // the next term alone would take the sum out of its binade
         }
         if (stepped == Stepped::wider_gain) {
-            at = o.move_to(at);  // a new margin, for the gains of the new width
+            o = Origin<Int>::moved(o, at);  // a new margin, for the gains of the new width
+            at = o.start();
         }
+#if SUMA_CHECKING
+        // In the builds that check, the state against T at the end of every region.
+        check_state(o, at, thresholds, polynomial);
+#endif
     }
     to = target;
     return taken;
