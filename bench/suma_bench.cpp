@@ -99,29 +99,29 @@ void BM_suma(benchmark::State& state, long double x) {
     }
 }
 
-// The kernels of one instruction set, forced, whether or not the processor's
-// own choice would take them; false (the benchmark skipped) where it lacks
-// the instructions.
-bool force_kernels_named(benchmark::State& state, const char* name) {
+// The kernels of one instruction set, whether or not the processor's own
+// choice would take them; none (the benchmark skipped) where it lacks the
+// instructions.
+const Kernels* kernels_named(benchmark::State& state, const char* name) {
     for (const Kernels* set : processor_kernels()) {
         if (std::string(set->name) == name) {
-            force_kernels(set);
-            return true;
+            return set;
         }
     }
     state.SkipWithError("this processor lacks the instructions");
-    return false;
+    return nullptr;
 }
 
 // suma with the kernels of one instruction set.
 void BM_suma_kernels(benchmark::State& state, long double x, const char* name) {
-    if (!force_kernels_named(state, name)) {
+    const Kernels* set = kernels_named(state, name);
+    if (set == nullptr) {
         return;
     }
+    const ForcedKernels forced(set);
     for (auto _ : state) {
         benchmark::DoNotOptimize(suma(x));
     }
-    force_kernels(nullptr);
 }
 
 // One term and one step, by the x87 unit and by its model in integers
@@ -232,11 +232,12 @@ double levels(double s, u64 a, u64 n) {
 void BM_walk(benchmark::State& state) {
     const u64 a = 3'000'000'000, n = u64{1} << 35;
     const double s = sum_before(a);
-    force_cores(1);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(sum_by_plateaus(s, a, n, {}));
+    {
+        const ForcedCores one(1);
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(sum_by_plateaus(s, a, n, {}));
+        }
     }
-    force_cores(0);
     using benchmark::Counter;
     state.counters["s_per_level"] = Counter(levels(s, a, n), Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
@@ -249,16 +250,18 @@ void BM_walk(benchmark::State& state) {
 constexpr u64 weight_start = 1'500'000'000, weight_terms = u64{1} << 30;
 
 void BM_blocks_term(benchmark::State& state, const char* name) {
-    if (!force_kernels_named(state, name)) {
+    const Kernels* set = kernels_named(state, name);
+    if (set == nullptr) {
         return;
     }
-    force_blocks(true);
-    const double s = sum_before(weight_start);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(sum_from(s, weight_start, weight_terms, Progress{}));
+    {
+        const ForcedKernels forced(set);
+        const ForcedBlocks blocks_only;
+        const double s = sum_before(weight_start);
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(sum_from(s, weight_start, weight_terms, Progress{}));
+        }
     }
-    force_blocks(false);
-    force_kernels(nullptr);
     state.counters["s_per_term"] = benchmark::Counter(
         static_cast<double>(weight_terms), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

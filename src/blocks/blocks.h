@@ -5,6 +5,7 @@
 #include "blocks/kernels/kernels.h"
 #include "ground/fraction.h"
 #include "ground/progress.h"
+#include "step_model/polynomial.h"
 
 // The blocks: the terms cut into blocks of 2^16, each block's steps turned
 // by the kernels (kernels.h) into a map of the partial sum's last bits
@@ -25,5 +26,5 @@ double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& k
 // exact terms that the polynomial runs follow (blocks/polynomial_run.h) fit 128 bits,
 // and every end a + n of a block stays far from wrapping.
 inline u64 last_block_argument(const Fraction& u) {
-    return last_below(u, 62);
+    return last_below(u, B_bits_128);
 }

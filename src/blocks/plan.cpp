@@ -11,7 +11,10 @@ namespace {
 // The rounded partial sums drift from the exact ones: each step by at most
 // half a unit of the double, 2^-53 of the sum, so after n steps by less than
 // n * 2^-53 of it (the drift before a0 is in s already). The margin is 32
-// times that, and at least 2^-16, far above the estimate's own error.
+// times that (2^-48 a term), and at least 2^-16, far above the estimate's
+// own error, the doubles' roundings of approx_sum (some 2^-50 of it). Time
+// only: the blocks check where the sum really is, and a plan that is wrong
+// about a binade costs a block mapped anew.
 double margin(u64 n) {
     return std::max(0x1p-16, std::ldexp(static_cast<double>(n), -48));
 }

@@ -36,6 +36,13 @@ u64 lane_steps(u64 n, u64 i, u64 S) {
     return i >= n ? 0 : (n - i + S - 1) / S;
 }
 
+// The largest E of the lanes over n terms with sh low bits dropped: that of
+// the lane from term 0 at the least stride a vector kernel takes, 2, which
+// takes the most steps; none where nothing is dropped.
+u64 widest_lane_error(u64 n, int sh) {
+    return sh == 0 ? 0 : lane_error(lane_steps(n, 0, 2));
+}
+
 }  // namespace
 
 PolynomialRun::PolynomialRun(u64 a, u64 count, int k, const Form& form)
@@ -64,8 +71,9 @@ bool PolynomialRun::possible(u64 a, u64 count) const {
     // them); a0 >= 2 for the bound on |t - T|; T below 2^128 (B below 2^62 for
     // every argument of the run); the lanes' values in 128 bits; and runs
     // worth starting.
-    return form_.shape == Shape::extended && constants_.has_value() && a >= 2 && F <= 62 && count >= shortest_run &&
-           a + std::min(count, longest_run) < (u64{1} << (62 - F)) && K_ >= window_bits && K_ <= K_largest;
+    return form_.shape == Shape::extended && constants_.has_value() && a >= 2 && F <= B_bits_128 &&
+           count >= shortest_run && a + std::min(count, longest_run) < (u64{1} << (B_bits_128 - F)) &&
+           K_ >= window_bits && K_ <= K_largest;
 }
 
 bool PolynomialRun::set_thresholds() {
@@ -101,8 +109,7 @@ bool PolynomialRun::prepare(u64 count) {
     // barely grows), more low bits go than their width needs.
     const int sh = std::max({0, significant_bits(largest) - lane_bits, K_ - 63});
     const int j = K_ - sh;
-    // The lanes of the vector kernels step by 2 at least.
-    const u64 E = sh == 0 ? 0 : lane_error(lane_steps(count, 0, 2));
+    const u64 E = widest_lane_error(count, sh);
     if (sh > 0 && (j < error_share_bits + 1 || (E >> (j - error_share_bits)) != 0)) {
         return false;
     }
@@ -123,9 +130,8 @@ Lane PolynomialRun::lane(u64 i, u64 S) const {
 }
 
 u64 PolynomialRun::largest_upper() const {
-    // The last term's upper value, with the widest lane's E: that of the lane
-    // from term 0 at the stride of 2, which takes the most steps.
-    return ((rho_upper_ + growth(n - 1)) >> sh_).low() + (sh_ == 0 ? 0 : lane_error(lane_steps(n, 0, 2)));
+    // The last term's upper value, with the widest lane's E.
+    return ((rho_upper_ + growth(n - 1)) >> sh_).low() + widest_lane_error(n, sh_);
 }
 
 u64 PolynomialRun::second_difference(u64 S) const {

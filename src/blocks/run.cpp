@@ -31,22 +31,27 @@ void ExactRun::step_by_step(Map& map, u64 from, u64 count) const {
     exact_scalar(map, a_ + from, count, c_);
 }
 
-bool within_contract(const Run& run) {
-    if (run.n == 0 || run.j < 0 || run.j > 63) {
+namespace {
+
+// Points 1 and 2 of the contract: n terms, the shift j, and the largest upper
+// value before the shift, whose gain with base_gain stays below 2^53.
+bool within_contract(u64 n, int j, u64 largest_upper, u64 base_gain) {
+    if (n == 0 || j < 0 || j > 63) {
         return false;
     }
-    const u64 gain = run.largest_upper() >> run.j;
-    return gain < two_to_53 && run.base_gain < two_to_53 - gain;
+    const u64 gain = largest_upper >> j;
+    return gain < two_to_53 && base_gain < two_to_53 - gain;
+}
+
+}  // namespace
+
+bool within_contract(const Run& run) {
+    return within_contract(run.n, run.j, run.n == 0 ? 0 : run.largest_upper(), run.base_gain);
 }
 
 bool within_contract(const u64* v, u64 n, const StepConstants& c) {
-    if (n == 0 || c.j < 0 || c.j > 63) {
-        return false;
-    }
-    const u64 largest = *std::max_element(v, v + n);
     // v < 2^63 and round_up < 2^j, so their sum stays below 2^64.
-    const u64 gain = (largest + c.round_up) >> c.j;
-    return gain < two_to_53 && c.base_gain < two_to_53 - gain;
+    return within_contract(n, c.j, n == 0 ? 0 : *std::max_element(v, v + n) + c.round_up, c.base_gain);
 }
 
 void exact_scalar(Map& map, u64 a, u64 n, const StepConstants& c) {

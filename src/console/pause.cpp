@@ -63,11 +63,11 @@ extern "C" void on_signal(int signal_number) {
 // fg): the shell has put its own settings back meanwhile, so the change is made
 // again, once the terminal is the program's again.
 extern "C" void on_continue(int) {
-    const int lane_error = errno;
+    const int saved_errno = errno;
     if (settings_changed && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
         tcsetattr(STDIN_FILENO, TCSANOW, &changed_settings);
     }
-    errno = lane_error;
+    errno = saved_errno;
 }
 
 constexpr int signals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGABRT};
@@ -135,10 +135,10 @@ void wait_for_key() {
     if (!raw_mode_on()) {
         return;
     }
-    char sign;
+    char key;
     ssize_t n;
     do {
-        n = read(STDIN_FILENO, &sign, 1);
+        n = read(STDIN_FILENO, &key, 1);
     } while (n < 0 && errno == EINTR);
     restore_settings();
 }

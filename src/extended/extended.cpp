@@ -304,32 +304,32 @@ SUMA_INLINE Unpacked unpacked_term(u64 m, int e) {
 // (-1)^sign * m * 2^(e - 63) (m's top bit set) rounded to double.
 SUMA_INLINE double pack_double(bool sign, int e, u64 m) {
     const int w = e + 1023;
-    u64 reference_map;  // the double's bits but the sign
+    u64 bits;  // the double's bits but the sign
     if (w >= 1) {
         if (w >= 0x7ff) {
-            reference_map = u64{0x7ff} << 52;
+            bits = u64{0x7ff} << 52;
         } else {
             u64 q = m >> 11;
             q += (m & 0x7ff) > 0x400 - (q & 1);  // ties to even
             // q's top bit (2^52) adds 1 to the exponent field, and a carry to
             // 2^53 one more: up to the next binade, or from the largest double
             // to infinity.
-            reference_map = (static_cast<u64>(w - 1) << 52) + q;
+            bits = (static_cast<u64>(w - 1) << 52) + q;
         }
     } else {
         // A subnormal double, q * 2^-1074: m shifted by 12 - w places.
         const int s = 12 - w;
         u64 q = 0;
         if (s < 64) {
-            const u64 tail = m & ((u64{1} << s) - 1), pol = u64{1} << (s - 1);
+            const u64 tail = m & ((u64{1} << s) - 1), half = u64{1} << (s - 1);
             q = m >> s;
-            q += tail > pol - (q & 1);  // a carry to 2^52 is the smallest normal double
+            q += tail > half - (q & 1);  // a carry to 2^52 is the smallest normal double
         } else if (s == 64) {
             q = m > top_bit;  // half of the smallest subnormal is a tie, to 0
         }
-        reference_map = q;
+        bits = q;
     }
-    return std::bit_cast<double>(reference_map | static_cast<u64>(sign) << 63);
+    return std::bit_cast<double>(bits | static_cast<u64>(sign) << 63);
 }
 
 // A finite nonzero double taken apart.

@@ -10,6 +10,11 @@
 struct Fraction {
     u64 ph = 0;
     int F = 0;
+
+    // Whole arguments.
+    constexpr Fraction() = default;
+    // ph * 2^-F, a fraction of an argument: 0 <= ph < 2^F, F <= 63.
+    constexpr Fraction(u64 ph_, int F_) : ph(ph_), F(F_) { SUMA_CHECK(F >= 0 && F <= 63 && (ph >> F) == 0); }
 };
 
 // The last argument a whose a * 2^F + ph lies below 2^bits (bits <= 64); 0

@@ -19,6 +19,8 @@ unsigned cores() {
     if (forced != 0) {
         return forced;
     }
+    // At most 64, the parts a binade of the plateaus is mapped in: more threads
+    // would find nothing to do there. Time only.
     return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
 }
 

@@ -30,3 +30,13 @@ void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size
 // one core on a machine with more; 0 returns to the machine's own count.
 // Not to be called while a series is being summed.
 void force_cores(unsigned n);
+
+// force_cores(n) while it lives, and the machine's own count again after it,
+// however its scope ends (a failed test's early return included).
+class ForcedCores {
+public:
+    explicit ForcedCores(unsigned n) { force_cores(n); }
+    ~ForcedCores() { force_cores(0); }
+    ForcedCores(const ForcedCores&) = delete;
+    ForcedCores& operator=(const ForcedCores&) = delete;
+};

@@ -10,7 +10,7 @@
 // there: the 128-bit integer type (ground/wide_integers.h), how doubles are kept on 32-bit
 // x86 (FLT_EVAL_METHOD, extended/steps.cpp), clang's and GCC's ways to compile a
 // region for an instruction set (blocks/kernels/vector_kernel.inc); the console
-// tests the system (_WIN32).
+// and the stack left to a thread (ground/stack.cpp) test the system (_WIN32).
 //
 // The compiler: GCC or clang (GNU C++). The x87 steps use GNU inline
 // assembly, the kernels GNU vector types and per-function instruction sets.
@@ -57,7 +57,7 @@ using u64 = std::uint64_t;
 // relied on. The sanitizer build (SUMA_SANITIZE), builds with
 // SUMA_CHECKS (the test command's clang build, with the x87 unit's steps)
 // and debug builds check it and abort with its text where it fails; release
-// builds assume it.
+// builds leave it out, its expression not evaluated.
 //
 // SUMA_CHECKING is 1 in those builds, for a check that needs more than one
 // expression (a state recomputed from scratch and compared).

@@ -30,7 +30,7 @@ std::size_t stack_left() {
     if (VirtualQuery(here, &region, sizeof region) == 0) {
         return std::numeric_limits<std::size_t>::max();
     }
-    constexpr std::size_t guard = 4 * 4096;
+    constexpr std::size_t guard = 4 * 4096;  // the guard page and some room: four pages of 4 KiB
     const std::size_t left = above(here, region.AllocationBase);
     return left > guard ? left - guard : 0;
 #elif defined(__linux__)

@@ -17,11 +17,6 @@ namespace {
 // and q = 2^(K-12) is one from K = 12 on.
 constexpr int K_walk = K_q;
 
-// The arguments' B = a * 2^F + ph that each width of the walk's exact terms
-// takes: below 2^62 in 128 bits, below 2^64 in 192.
-constexpr int B_bits_128 = 62;
-constexpr int B_bits_192 = 64;
-
 // From where h - q = 2^(K-1) - 2^(K-12) lies above every term t, every step
 // gains nothing and ties with nothing (step_model/binade.h): the sum stands
 // still, one plateau of gain 0 however long. With B below 2^bits the terms
@@ -36,19 +31,17 @@ constexpr int still_from(int bits) {
         }
     }
 }
-constexpr int K_still_128 = still_from(B_bits_128);
-constexpr int K_still_192 = still_from(B_bits_192);
-static_assert(K_still_128 == 127 && K_still_192 == 131);
+static_assert(still_from(B_bits_128) == K_limit_128 && still_from(B_bits_192) == K_limit_192);
 
 // Every value the walk forms lies below the term one past its last argument
 // plus two units 2^K (a level above it, and one unit more). One past an
 // argument with B below 2^62, and with a >= 2 (so F <= 60), B is below
 // 2^62 + 2^60 = 5 * 2^60 and T below 75 * 2^120. So 128 bits hold every value
-// for every K below K_still_128, 126 at most: 75 + 2 * 2^6 < 2^8, in units 2^120.
-static_assert(75 + 2 * (u64{1} << (K_still_128 - 1 - 120)) < (u64{1} << (128 - 120)));
+// for every K below K_limit_128, 126 at most: 75 + 2 * 2^6 < 2^8, in units 2^120.
+static_assert(75 + 2 * (u64{1} << (K_limit_128 - 1 - 120)) < (u64{1} << (128 - 120)));
 // With B below 2^64 (one past: below 2^65), T lies below 3 * 2^130, and with
 // K up to 130 the values stay below 2^133: 192 bits hold them.
-static_assert(K_still_192 - 1 + 3 < 192);
+static_assert(K_limit_192 - 1 + 3 < 192);
 
 // Levels in a binade from which its bulk is mapped on all cores. A binade
 // holds at most about 1.76 * 2^52 / x of them (while the sum doubles, x
@@ -178,7 +171,8 @@ double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress
     while (n > 0) {
         if (!std::isfinite(s)) {
             // Infinity stays, and so does a NaN after its first step.
-            return step(s, argument(a, u));
+            s = step(s, argument(a, u));
+            break;
         }
         Binade binade = split_sum(s, u.F == 0);
         const int K = K_of_binade(binade.k, u.F);
@@ -187,7 +181,7 @@ double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress
         const u64 count = in_128 ? std::min(n, last_128 - a + 1) : n;
         u64 taken = 0;  // the terms taken here; none: a plain step
         if (binade.ok && a >= 2 && K >= K_walk) {
-            if (K >= (in_128 ? K_still_128 : K_still_192)) {
+            if (K >= (in_128 ? K_limit_128 : K_limit_192)) {
                 taken = count;  // every term below h - q: one plateau of gain 0, m as it is
             } else if (in_128) {
                 taken = within_binade<U128>(binade, a, count, polynomial, levels);

@@ -48,6 +48,7 @@ u64 steps_that_fit(u64 m, u64 g, u64 count) {
 }  // namespace
 
 u64 ToSum::plateau(u64 gain, bool tie, u64 d) {
+    SUMA_CHECK(d >= 1);
     const u64 m = after_first(m_, gain, tie);
     if (!in_binade(m)) {
         return 0;
@@ -59,6 +60,7 @@ u64 ToSum::plateau(u64 gain, bool tie, u64 d) {
 }
 
 u64 ToMap::plateau(u64 gain, bool tie, u64 d) {
+    SUMA_CHECK(d >= 1);
     const u64 g = further_gain(gain, tie);
     if (steps_that_fit(0, g, d - 1) < d - 1) {
         map.ready = false;
@@ -81,6 +83,7 @@ namespace {
 // searches.
 class Guess {
 public:
+    Guess() = default;  // none yet: set with its origin
     Guess(double dT0, int F)
         : scale_(std::ldexp(1.0, -2 * F)),
           b_(dT0 * scale_ - 3),
@@ -92,7 +95,10 @@ public:
     double w(double Z) const { return Z * r_scale_; }
     bool serves(double w) const { return w <= series_limit_; }
     // The first d with W(d) > Z from the series at w: the root rounded down,
-    // plus 1 (w is at least 0 and serves, so the root lies below 2^40).
+    // plus 1. w is at least 0 and serves, so the root lies below the series'
+    // limit, under 2^51 for every b the walk meets (b below 6 * 2^64, where
+    // the limit's cube-root term is b (2^-40 / 135)^(1/3)): the conversion to
+    // int64 takes it exactly.
     u64 by_series(double w) const {
         return static_cast<u64>(static_cast<std::int64_t>(inverse_growth_series(w, three_r_))) + 1;
     }
@@ -100,11 +106,11 @@ public:
     double by_root(double Z) const { return inverse_growth(b_, 1 / b_, Z * scale_) + 1; }
 
 private:
-    double scale_;    // 2^-2F
-    double b_;        // dT0 2^-2F - 3
-    double r_scale_;  // 2^-2F / b
-    double three_r_;  // 3 / b
-    double series_limit_;
+    double scale_ = 0;    // 2^-2F
+    double b_ = 0;        // dT0 2^-2F - 3
+    double r_scale_ = 0;  // 2^-2F / b
+    double three_r_ = 0;  // 3 / b
+    double series_limit_ = 0;
 };
 
 // A guess as a d in [lo, hi].
@@ -129,6 +135,7 @@ public:
     // In the bits of N itself (Int is N here, U128 or U192), which hold T at
     // every argument up to the one past the walk's last (the caller's bound
     // on B and K): W(d) < T(a0 + d) for every d up to count.
+    Growth() = default;  // none yet: set with its origin
     Growth(const Int& dT0, int F, u64 count, double) : dT0_(dT0), c_(Int(6) << (2 * F)), F_(F), d_max_(count) {}
 
     u64 d_max() const { return d_max_; }
@@ -137,10 +144,10 @@ public:
     Int per_term(u64 d) const { return dT0_ + c_ * d; }
 
 private:
-    Int dT0_;
-    Int c_;  // 6 * 2^2F: T's second difference
-    int F_;
-    u64 d_max_;
+    Int dT0_{};
+    Int c_{};  // 6 * 2^2F: T's second difference
+    int F_ = 0;
+    u64 d_max_ = 0;
 };
 
 // In 64 bits: d_max is the last d up to count with W(d) < 2^62, found once for
@@ -153,6 +160,7 @@ private:
 template <>
 class Growth<u64> {
 public:
+    Growth() = default;  // none yet: set with its origin
     Growth(u64 dT0, int F, u64 count, double guess) : dT0_(dT0), A_(u64{3} << (2 * F)) {
         SUMA_CHECK(2 * F <= 58 && dT0 < (u64{1} << 62) && count >= 1);
         d_max_ = first_true_from(1, count + 1, clamped(guess, 1, count), [&](u64 d) { return !below_2_62(d); }) - 1;
@@ -178,8 +186,8 @@ private:
                ((linear.low() + quadratic.low()) >> 62) == 0;
     }
 
-    u64 dT0_;
-    u64 A_;
+    u64 dT0_ = 0;
+    u64 A_ = 0;
     u64 d_max_ = 0;
 };
 
@@ -397,8 +405,8 @@ private:
     u64 wider_level_ = 0;  // levels up to the first gain of more bits than g0's
     u64 last_ = 0;         // the last d a region's end is sought at: d_max, or the walk's end
     Regions<Int> regions_{};
-    Guess guess_{13, 0};
-    Growth<Int> growth_{Int(13), 0, 1, 1};
+    Guess guess_;
+    Growth<Int> growth_;
 };
 
 #if SUMA_CHECKING
@@ -517,6 +525,10 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
 template <class N, class Target>
 u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, const Polynomial& polynomial) {
     SUMA_CHECK(a >= 2 && n >= 1 && thresholds.K >= K_q);
+    // N's limits: B below 2^62 (up to the last argument) and K below 127 in
+    // 128 bits, K below 131 in 192 (any B of a series is below 2^64).
+    SUMA_CHECK(N::bits == 192 ? thresholds.K < K_limit_192
+                              : thresholds.K < K_limit_128 && polynomial.B(a + n - 1) < (u64{1} << B_bits_128));
     u64 g = 0;
     N L;
     if (!locate(polynomial.T<N>(a), thresholds, g, L)) {

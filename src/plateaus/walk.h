@@ -23,6 +23,15 @@
 // bits wherever the binade's unit 2^K and every growth of a term fit 62, else
 // the N bits that hold T itself (U128 or U192).
 
+// The walk's widths of exact terms and the binades they serve: 128 bits for B
+// below 2^62 (step_model/polynomial.h's B_bits_128) and K below 127, 192 bits
+// for B below 2^64 and K below 131. From those K on every term lies below
+// h - q and the sum stands still; below them the widths hold every value the
+// walk forms (plateaus/plateaus.cpp shows both).
+inline constexpr int B_bits_192 = 64;
+inline constexpr int K_limit_128 = 127;
+inline constexpr int K_limit_192 = 131;
+
 // Where the plateaus go: to m itself, which must stay below 2^53.
 class ToSum {
 public:
@@ -51,9 +60,7 @@ public:
 // bound on |t - T| of step_model/polynomial.h) added to target, each step
 // bit for bit as the extended steps take it, in the binade whose thresholds
 // lie in units 2^-2F (K >= K_q, where q is a whole unit). N holds the exact
-// terms: U128 while B = a * 2^F + ph stays below 2^62, for every K below 127;
-// U192 for every B below 2^64 and K below 131 (plateaus/plateaus.cpp, where
-// from those K on no step gains anything). Stops where target takes fewer
+// terms, within its limits above (checked). Stops where target takes fewer
 // steps than a plateau holds (the sum leaves its binade) and before a term
 // whose gain reaches 2^53; returns the terms taken.
 template <class N, class Target>

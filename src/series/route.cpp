@@ -93,9 +93,11 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
     Route route;
     // Progress units: terms of the blocks, or plain steps without kernels.
     const double terms_per_level_here = kernels == nullptr ? steps_per_level : kernels->terms_per_level;
-    const auto step_weight =
-        static_cast<u64>(std::max<long long>(1, std::llround(kernels == nullptr ? 1.0 : kernels->speedup)));
+    // Progress units: terms of the blocks; a level, and a plain step, weigh as
+    // many as the blocks take in its time (steps_per_level steps a level).
     const auto plateau_weight = static_cast<u64>(std::max<long long>(1, std::llround(terms_per_level_here)));
+    const auto step_weight =
+        static_cast<u64>(std::max<long long>(1, std::llround(terms_per_level_here / steps_per_level)));
     u64 done = 0;  // terms routed so far, from a
     auto take = [&](Way way, u64 count, u64 weight, u64 budget) {
         count = std::min(count, n - done);
@@ -131,6 +133,8 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
         const u64 before = before_plateaus(s, a, n, steps_per_level, u);
         plain_steps(before > done ? before - done : 0);
         const u64 count = std::min(n - done, through_argument(last_for_plateaus));
+        // Cut to 1e15 levels (no series has a tenth of that) so that the
+        // budget stays a u64 however odd the partial sum.
         const double levels = std::min(1e15, estimated_levels(s, a, done, done + count, u));
         take(Way::plateaus, count, plateau_weight, product(plateau_weight, static_cast<u64>(levels) + 1));
     }

@@ -76,3 +76,13 @@ double estimated_levels(double s, u64 a0, u64 from, u64 n, const Fraction& u = {
 // plateaus would pay, so that tests reach them through sum_from (series/sum_from.h) far
 // up. Not to be called while a series is being summed.
 void force_blocks(bool on);
+
+// force_blocks(true) while it lives, false again after it, however its scope
+// ends.
+class ForcedBlocks {
+public:
+    ForcedBlocks() { force_blocks(true); }
+    ~ForcedBlocks() { force_blocks(false); }
+    ForcedBlocks(const ForcedBlocks&) = delete;
+    ForcedBlocks& operator=(const ForcedBlocks&) = delete;
+};

@@ -18,9 +18,9 @@ double nested(Extended x) {
 }
 
 // The stack one nested call takes at most, in bytes: measured at about 30 in
-// an optimised build and 130 under the sanitizers, so four and two times
-// that; and what the deepest call's step and everything below the series
-// need besides.
+// an optimised build and 130 under the sanitizers, so about four and two
+// times that; and what the deepest call's step and everything below the
+// series need besides.
 #if defined(SUMA_SANITIZE)
 constexpr std::size_t nested_call_bytes = 256;
 #else
@@ -28,8 +28,11 @@ constexpr std::size_t nested_call_bytes = 128;
 #endif
 constexpr std::size_t stack_reserve = 64 * 1024;
 
-// Nested calls that any stack holds, with room to spare, without asking how
-// much is left (which itself takes a little stack and a system call).
+// Nested calls so few that they are made without asking how much stack is
+// left (which itself takes a little stack and a system call): 256 of them take
+// about 8 KiB in an optimised build, 33 KiB under the sanitizers, within any
+// stack the program runs on (the least a thread may have is 16 KiB on Linux,
+// and the sanitizer build's tests give theirs 64 KiB or more).
 constexpr u64 calls_any_stack_holds = 256;
 
 // Whether the calling thread's stack holds a series of `calls` nested calls:
@@ -55,8 +58,10 @@ double suma_of(Extended x, const Progress& progress) {
     // (so the closed form, above),
     // else x - 2, a multiple of 4. That is the closed form again, but for
     // x - 2 = 2^64, whose x - 1 = 2^64 - 1 is exact. From 2^65 on x - 1 rounds
-    // back to x. So the steps here are 2^64 + 2 and 2^64, or 2^64 alone, at
-    // most two, nested as the definition reads.
+    // back to x. So at most two steps nest here, as the definition reads:
+    // 2^64 + 2 steps to 2^64, and 2^64 to the loop below; 2^64 steps there at
+    // once; every other x steps once, to a multiple of 4 whose series is the
+    // closed form.
     if (x >= two_to_64) {
         return step(suma_of(step_down(x), progress), x);
     }

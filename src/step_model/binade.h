@@ -43,8 +43,10 @@
 //
 // Terms that are multiples of a power of two need not be held whole. Write
 // t = 2^f * v, or t = 2^f * (v + 2^63) with the offset 2^63, and j = k - f.
-// Where 2^(k-12) is a multiple of 2^f (j >= 12), or f = 0, h + q and h - q
-// are multiples of 2^f, so
+// Where 2^(k-12) is a multiple of 2^f (j >= 12), h + q and h - q are
+// multiples of 2^f. Where j < 12 the terms are whole (f = 0, the form exact:
+// the form extended takes no such binade) and the extended sum rounds nothing
+// of them, so q is 0 and h a whole number. Either way
 //   gain up   = (v + (h + q)) >> j + base_gain
 //   gain down = (v + (h - q - 1)) >> j + base_gain
 // with h and q at the scale 2^f, and base_gain = 2^63 / 2^j with the offset,

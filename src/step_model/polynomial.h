@@ -9,7 +9,9 @@
 
 // The polynomial of the series, T(x) = 3x^2 - 2x: exact at the arguments of
 // one series, the bound on how far the x87 unit's rounded terms stray from
-// it, and estimates in doubles. Every other unit takes T from here.
+// it, and estimates in doubles. Every unit that follows T takes it from here;
+// only the blocks' exact form computes its whole terms 3a^2 - 2a in 64 bits
+// itself (step_model/terms.h, blocks/run.h).
 //
 // Exact. An argument a + ph * 2^-F is B * 2^-F with B = a * 2^F + ph, so its
 // term in units 2^-2F is the whole number
@@ -23,12 +25,16 @@
 //
 // The x87 unit's term. Let x be an argument (x >= 2) and t its term as the x87
 // unit rounds it, 2^f its last place (2^63 <= t / 2^f < 2^64).
-//   1. The square x * x rounds to 64 bits: off by at most half its last
-//      place. The exact square is at most half of T = 3x^2 - 2x (x^2 >= 2x
-//      for x >= 2), and T lies within a few last places of t, below
-//      2^(f + 64): so the square lies below 2^(f + 63), its last place is at
-//      most 2^(f - 1), and the error at most 2^f / 4; three times that after
-//      the factor 3.
+//   1. The square x * x rounds to 64 bits, s: off by at most half its last
+//      place, which is at most half of t's. For the product rounds within
+//      2^-64 of 3s, and s within 2^-64 of x^2, so the difference that t
+//      rounds is at least 3x^2 - 2x - 3x^2 2^-63. That is at least
+//      2x^2 (1 + 2^-63), so at least 2s, wherever x - 2 >= 2^-59; and at
+//      least 8, the power of two above s (s lies just above 4), for x from
+//      2 + 2^-62 (the least argument above 2: F <= 62) to 2 + 2^-59, where it
+//      is 8 + 10(x - 2) less 1.5 * 2^-60; x = 2 rounds nothing at all. So t,
+//      rounded to nearest, is at least the power of two above s, and s's
+//      error at most 2^f / 4: three times that after the factor 3.
 //   2. The rounded square times 3 rounds: that product is below 2t, the
 //      error at most 2^f.
 //   3. The product less 2x rounds: at most 2^f / 2.
@@ -71,8 +77,13 @@ N growth_over(const N& dT, u64 d, int F) {
     return dT * d + (N(multiply(d, d - 1)) * 3 << (2 * F));
 }
 
-// T(B0 + d 2^F) - T(B0) in units 2^-2F, for B0 + d 2^F below 2^62 and d below
-// 2^20, where 128 bits hold it.
+// The arguments whose exact terms 128 bits hold: B below 2^62, T below
+// 3 * 2^124. The blocks take no others (blocks/blocks.h), and the plateaus
+// take them in 128 bits and the rest in 192 (plateaus/walk.h).
+inline constexpr int B_bits_128 = 62;
+
+// T(B0 + d 2^F) - T(B0) in units 2^-2F, for B0 + d 2^F below 2^62, where 128
+// bits hold T, and so its growth.
 inline U128 exact_growth(u64 B0, int F, u64 d) {
     return growth_over(growth_per_term<U128>(B0, F), d, F);
 }
@@ -97,7 +108,7 @@ public:
         // The second factor is positive (the argument is at least 1) and
         // below 3 * 2^64; for B below 2^62 it fits 64 bits.
         const u64 B_a = B(a);
-        SUMA_CHECK(N::bits >= 192 || B_a < (u64{1} << 62));
+        SUMA_CHECK(N::bits >= 192 || B_a < (u64{1} << B_bits_128));
         const U128 factor = multiply(B_a, 3) - (U128(2) << u_.F);
         const N low_part = N(multiply(B_a, factor.low()));
         return factor.high() == 0 ? low_part : low_part + (N(multiply(B_a, factor.high())) << 64);

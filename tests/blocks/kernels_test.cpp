@@ -268,9 +268,10 @@ TEST(Kernels, ChoiceIsOneOfAvailable) {
     if (chosen != nullptr) {
         EXPECT_EQ(chosen, available.front());
     }
-    force_kernels(available.back());
-    EXPECT_EQ(chosen_kernels(), available.back());
-    force_kernels(nullptr);
+    {
+        const ForcedKernels forced(available.back());
+        EXPECT_EQ(chosen_kernels(), available.back());
+    }
     EXPECT_EQ(chosen_kernels(), chosen);
 }
 

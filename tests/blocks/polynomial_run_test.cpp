@@ -18,6 +18,7 @@
 #include "blocks/kernels/kernels.h"
 #include "extended/steps.h"
 #include "support/big_integers.h"
+#include "support/bits.h"
 #include "support/far_windows.h"
 #include "support/reference_loop.h"
 
@@ -28,10 +29,6 @@ struct RegionCase {
     u64 from;    // the first argument searched
     Fraction u;  // the arguments' fraction
 };
-
-u64 significant_bits(double v) {
-    return std::bit_cast<u64>(v);
-}
 
 TEST(PolynomialRun, TermsAtThresholdsMatchPlainSteps) {
     const RegionCase regions[] = {
@@ -97,7 +94,7 @@ TEST(PolynomialRun, TermsAtThresholdsMatchPlainSteps) {
                             << set->name << ": a map unlike the scalar one, from " << from;
                         double result = s;
                         ASSERT_TRUE(apply_map(map, result, split_sum(s, o.u.F == 0))) << set->name << ", " << from;
-                        ASSERT_EQ(significant_bits(result), significant_bits(expected))
+                        ASSERT_EQ(bits_of(result), bits_of(expected))
                             << set->name << ": from " << from << ", m = " << m << ", near " << a;
                     }
                 }
@@ -229,8 +226,7 @@ TEST(PolynomialRun, ShiftFitsLane) {
                 map_with(*set, map, run);
                 double result = s;
                 ASSERT_TRUE(apply_map(map, result, split_sum(s))) << set->name << ", " << a << ", k = " << k;
-                ASSERT_EQ(significant_bits(result), significant_bits(expected))
-                    << set->name << ", " << a << ", k = " << k;
+                ASSERT_EQ(bits_of(result), bits_of(expected)) << set->name << ", " << a << ", k = " << k;
             }
         }
     }

@@ -45,7 +45,7 @@ TEST(Parallel, EachTaskOnceAndReportsGrow) {
 // thread; with more, so many threads at most take part.
 TEST(Parallel, ForcedCores) {
     for (unsigned n : {1u, 2u, 5u}) {
-        force_cores(n);
+        const ForcedCores forced(n);
         EXPECT_EQ(cores(), n);
         std::mutex m;
         std::set<std::thread::id> threads;
@@ -62,7 +62,6 @@ TEST(Parallel, ForcedCores) {
             EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
         }
     }
-    force_cores(0);
     EXPECT_GE(cores(), 1u);
 }
 
@@ -72,7 +71,7 @@ TEST(Parallel, ForcedCores) {
 // take while it unwinds (a few, each task taking 2 ms) start after it.
 TEST(Parallel, ExceptionLeavesAfterThreadsEnd) {
     const unsigned thread_count = 3;
-    force_cores(thread_count);
+    const ForcedCores forced(thread_count);
     for (bool from_report : {false, true}) {
         std::atomic<bool> thrown{false};
         std::atomic<int> after_exception{0};
@@ -101,7 +100,6 @@ TEST(Parallel, ExceptionLeavesAfterThreadsEnd) {
         EXPECT_TRUE(caught) << from_report;
         EXPECT_LT(after_exception.load(), 200) << from_report;
     }
-    force_cores(0);
 }
 
 #if defined(SUMA_X86)

@@ -17,13 +17,10 @@
 #include "ground/parallel.h"
 #include "series/sum_from.h"
 #include "support/big_integers.h"
+#include "support/bits.h"
 #include "support/reference_loop.h"
 
 namespace {
-
-u64 significant_bits(double v) {
-    return std::bit_cast<u64>(v);
-}
 
 constexpr u64 two_to_62 = u64{1} << 62;
 constexpr u64 two_to_63 = u64{1} << 63;
@@ -62,13 +59,12 @@ void compare(const Window& o) {
     const long double x = reference_argument(o.a, o.u);
     const double expected = reference_loop(o.s, x, window_length);
     for (unsigned cores : {1u, 2u, 3u}) {
-        force_cores(cores);
-        EXPECT_EQ(significant_bits(sum_by_plateaus(o.s, o.a, window_length, o.u)), significant_bits(expected))
+        const ForcedCores forced(cores);
+        EXPECT_EQ(bits_of(sum_by_plateaus(o.s, o.a, window_length, o.u)), bits_of(expected))
             << "plateaus, " << o.what << ": a = " << o.a << ", s = " << o.s << ", " << cores << " cores";
-        EXPECT_EQ(significant_bits(sum_from(o.s, o.a, window_length, Progress{}, o.u)), significant_bits(expected))
+        EXPECT_EQ(bits_of(sum_from(o.s, o.a, window_length, Progress{}, o.u)), bits_of(expected))
             << "sum_from, " << o.what << ": a = " << o.a << ", s = " << o.s << ", " << cores << " cores";
     }
-    force_cores(0);
 }
 
 // Far out, whole: sums such as the series reaches, the next double up (the
@@ -137,8 +133,7 @@ TEST(Plateaus, PlateauOfTiesMatchesPlainSteps) {
 TEST(Plateaus, InfiniteSumStays) {
     for (double s : {INFINITY, -INFINITY, NAN}) {
         const double expected = reference_loop(s, 1e12L, 1);
-        EXPECT_EQ(significant_bits(sum_by_plateaus(s, 1'000'000'000'000, u64{1} << 62, {})), significant_bits(expected))
-            << s;
+        EXPECT_EQ(bits_of(sum_by_plateaus(s, 1'000'000'000'000, u64{1} << 62, {})), bits_of(expected)) << s;
     }
 }
 
@@ -188,7 +183,7 @@ TEST(Plateaus, TermsAtTieEdgesMatchPlainSteps) {
                 const double s = std::ldexp(static_cast<double>(m), K - 2 * F);
                 const u64 from = a - 3;
                 const double expected = reference_loop(s, reference_argument(from, o.u), 8);
-                EXPECT_EQ(significant_bits(sum_by_plateaus(s, from, 8, o.u)), significant_bits(expected))
+                EXPECT_EQ(bits_of(sum_by_plateaus(s, from, 8, o.u)), bits_of(expected))
                     << "near " << a << ", m = " << m;
             }
         }

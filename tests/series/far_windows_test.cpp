@@ -4,6 +4,7 @@
 // against what makes them what they are.
 
 #include "support/far_windows.h"
+#include "support/bits.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +24,6 @@
 
 namespace {
 
-std::uint64_t significant_bits(double v) {
-    return std::bit_cast<std::uint64_t>(v);
-}
-
 std::string describe(const Window& o) {
     return std::to_string(o.a) + " + " + std::to_string(o.ph) + " * 2^-" + std::to_string(o.F) + ", " +
            std::to_string(o.n) + " terms from " + std::to_string(o.s);
@@ -35,18 +32,15 @@ std::string describe(const Window& o) {
 TEST(FarWindows, PlateausAndSumFromMatchPlainSteps) {
     for (const Window& o : windows) {
         const Fraction u{o.ph, o.F};
-        EXPECT_EQ(significant_bits(sum_by_plateaus(o.s, o.a, o.n, u)), significant_bits(o.suma))
-            << "plateaus: " << describe(o);
-        EXPECT_EQ(significant_bits(sum_from(o.s, o.a, o.n, Progress{}, u)), significant_bits(o.suma))
-            << "sum_from: " << describe(o);
+        EXPECT_EQ(bits_of(sum_by_plateaus(o.s, o.a, o.n, u)), bits_of(o.suma)) << "plateaus: " << describe(o);
+        EXPECT_EQ(bits_of(sum_from(o.s, o.a, o.n, Progress{}, u)), bits_of(o.suma)) << "sum_from: " << describe(o);
     }
 }
 
 #ifdef SUMA_X87_HERE
 TEST(FarWindows, TableMatchesX87Unit) {
     for (const Window& o : windows) {
-        EXPECT_EQ(significant_bits(reference_loop(o.s, reference_argument(o.a, {o.ph, o.F}), o.n)),
-                  significant_bits(o.suma))
+        EXPECT_EQ(bits_of(reference_loop(o.s, reference_argument(o.a, {o.ph, o.F}), o.n)), bits_of(o.suma))
             << describe(o);
     }
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -113,11 +115,11 @@ TEST(Route, EverySeriesEveryKernels) {
 // and only the plateaus the terms past it.
 TEST(Route, ForcedBlocksReachTheirLimit) {
     const Kernels* kernels = processor_kernels().back();
-    force_blocks(true);
+    std::optional<ForcedBlocks> forced(std::in_place);
     const Route far = plan_route(sum_before(1'000'000'000'000'000, 0), 1'000'000'000'000'000, 1 << 20, {}, kernels);
     const Route across_limit = plan_route(sum_before(two_to_62 - 1000, 0), two_to_62 - 1000, 5000, {}, kernels);
     const Route fractional_part = plan_route(0, 1, 1'000'000'000'000, {1, 2}, kernels);
-    force_blocks(false);
+    forced.reset();
     EXPECT_EQ(ways(far), std::vector<Way>{blocks}) << describe(far);
     ASSERT_EQ(ways(across_limit), (std::vector<Way>{blocks, plateaus})) << describe(across_limit);
     EXPECT_EQ(across_limit.stretches[1].a, two_to_62) << describe(across_limit);

@@ -28,6 +28,7 @@
 #include "series/route.h"
 #include "series/suma.h"
 #include "step_model/terms.h"
+#include "support/bits.h"
 #include "support/reference_loop.h"
 #include "support/reference_points.h"
 #ifdef SUMA_ORACLE
@@ -35,10 +36,6 @@
 #endif
 
 namespace {
-
-u64 significant_bits(double v) {
-    return std::bit_cast<u64>(v);
-}
 
 using enum Way;
 
@@ -50,15 +47,6 @@ std::vector<Way> ways(double s, u64 a, u64 n, const Fraction& u = {}) {
     }
     return result;
 }
-
-// The blocks forced for the life of a scope, and every set of kernels.
-struct BlocksOnly {
-    BlocksOnly() { force_blocks(true); }
-    ~BlocksOnly() {
-        force_blocks(false);
-        force_kernels(nullptr);
-    }
-};
 
 // Every way falls back to the plain steps where its integers cannot carry a
 // step, which keeps every bit and costs only time: so the plain steps that a
@@ -76,7 +64,7 @@ TEST(SumFromPlainSteps, OnlyWhereNeeded) {
 #endif
     for (std::size_t i = 0; i < count; ++i) {
         const long double x = counts[i];
-        force_cores(1 + i % 2);
+        const ForcedCores forced(1 + i % 2);
         const CountParts parts = split_count(Extended(x));
         u64 in_route = 0;
         for (const Stretch& o : plan_route(0, 1, parts.n, parts.u, chosen_kernels()).stretches) {
@@ -88,7 +76,6 @@ TEST(SumFromPlainSteps, OnlyWhereNeeded) {
         EXPECT_GE(plain_step_count, in_route) << static_cast<double>(x);
         EXPECT_LE(plain_step_count, in_route + 3000) << static_cast<double>(x) << " on " << 1 + i % 2 << " cores";
     }
-    force_cores(0);
 }
 
 // The partial sums that the reference pass recorded.
@@ -123,7 +110,7 @@ protected:
                 ASSERT_EQ(ways(reference_pass(start), start + 1, d - start), std::vector<Way>{blocks}) << d;
             }
             const double s = sum_from(reference_pass(start), start + 1, d - start, Progress{});
-            ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d)))
+            ASSERT_EQ(bits_of(s), bits_of(reference_pass(d)))
                 << "count " << d << ": " << place.what << ", at " << place.middle;
         }
     }
@@ -151,7 +138,7 @@ TEST_F(SumFrom, SampleOfPlaces) {
         const u64 start = place.start();
         for (u64 d : {place.middle - 1, place.middle, place.middle + 1}) {
             const double s = sum_from(reference_pass(start), start + 1, d - start, Progress{});
-            ASSERT_EQ(significant_bits(s), significant_bits(reference_pass(d)))
+            ASSERT_EQ(bits_of(s), bits_of(reference_pass(d)))
                 << "count " << d << ": " << place.what << ", at " << place.middle;
         }
     }
@@ -168,10 +155,10 @@ TEST_F(SumFrom, EveryKernelAroundFormChanges) {
             places.push_back(place);
         }
     }
-    const BlocksOnly blocks_only;
+    const ForcedBlocks blocks_only;
     for (const Kernels* set : processor_kernels()) {
         SCOPED_TRACE(set->name);
-        force_kernels(set);
+        const ForcedKernels forced(set);
         for (const reference_points::Place& place : places) {
             window(place, true);
         }
@@ -185,22 +172,20 @@ TEST_F(SumFrom, OneCoreAndMany) {
     const std::vector<reference_points::Place> places = reference_points::places();
     for (unsigned cores : {1u, 2u, 3u}) {
         SCOPED_TRACE(cores);
-        force_cores(cores);
+        const ForcedCores forced(cores);
         for (std::size_t i = 0; i < places.size(); i += 7) {
             const reference_points::Place& place = places[i];
             const u64 start = place.start();
             const double s = sum_from(reference_pass(start), start + 1, place.middle - start, Progress{});
-            EXPECT_EQ(significant_bits(s), significant_bits(reference_pass(place.middle)))
+            EXPECT_EQ(bits_of(s), bits_of(reference_pass(place.middle)))
                 << "count " << place.middle << ": " << place.what;
         }
 #ifndef _WIN32  // under Wine, where a count of billions takes half a minute, the sample alone
         const u64 count_value = reference_points::random_counts().back();
-        EXPECT_EQ(significant_bits(suma(static_cast<long double>(count_value))),
-                  significant_bits(reference_pass(count_value)))
+        EXPECT_EQ(bits_of(suma(static_cast<long double>(count_value))), bits_of(reference_pass(count_value)))
             << count_value;
 #endif
     }
-    force_cores(0);
 }
 
 // Random whole counts in full. Under Wine, where each takes ten seconds or so,
@@ -213,9 +198,7 @@ TEST_F(SumFrom, RandomWholeCounts) {
             continue;
         }
 #endif
-        EXPECT_EQ(significant_bits(suma(static_cast<long double>(counts[i]))),
-                  significant_bits(reference_pass(counts[i])))
-            << counts[i];
+        EXPECT_EQ(bits_of(suma(static_cast<long double>(counts[i]))), bits_of(reference_pass(counts[i]))) << counts[i];
     }
 }
 
@@ -260,13 +243,13 @@ TEST(SumFromFarPast2To32, MatchesPlainLoop) {
         for (double s : {plain_sum, below_edge}) {
             const double expected = reference_loop(s, static_cast<long double>(test_case.a), n);
             ASSERT_EQ(ways(s, test_case.a, n), std::vector<Way>{plateaus}) << test_case.a;
-            ASSERT_EQ(significant_bits(sum_from(s, test_case.a, n, Progress{})), significant_bits(expected))
+            ASSERT_EQ(bits_of(sum_from(s, test_case.a, n, Progress{})), bits_of(expected))
                 << "a = " << test_case.a << ", s = " << s;
-            const BlocksOnly blocks_only;
+            const ForcedBlocks blocks_only;
             for (const Kernels* set : processor_kernels()) {
-                force_kernels(set);
+                const ForcedKernels forced(set);
                 ASSERT_EQ(ways(s, test_case.a, n), test_case.blocks_forced) << test_case.a;
-                ASSERT_EQ(significant_bits(sum_from(s, test_case.a, n, Progress{})), significant_bits(expected))
+                ASSERT_EQ(bits_of(sum_from(s, test_case.a, n, Progress{})), bits_of(expected))
                     << set->name << ", by the blocks: a = " << test_case.a << ", s = " << s;
             }
         }
@@ -280,11 +263,10 @@ TEST(SumFromFarPast2To32, MatchesOracle) {
         const double s = sum_before(a);
         const double expected = oracle_steps(s, a, n);
         EXPECT_EQ(ways(s, a, n), std::vector<Way>{plateaus}) << "a = " << a;
-        EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(expected)) << "a = " << a;
-        const BlocksOnly blocks_only;
+        EXPECT_EQ(bits_of(sum_from(s, a, n, Progress{})), bits_of(expected)) << "a = " << a;
+        const ForcedBlocks blocks_only;
         EXPECT_EQ(ways(s, a, n), std::vector<Way>{blocks}) << "a = " << a;
-        EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{})), significant_bits(expected))
-            << "by the blocks, a = " << a;
+        EXPECT_EQ(bits_of(sum_from(s, a, n, Progress{})), bits_of(expected)) << "by the blocks, a = " << a;
     }
 }
 #endif
@@ -300,19 +282,17 @@ TEST(SumFromAnySum, MatchesPlainLoop) {
             const double s = std::ldexp(static_cast<double>(m), k);
             const u64 a = 1 + rng() % 6'000'000'000;
             const u64 n = 1 + rng() % (1u << 17);
-            ASSERT_EQ(significant_bits(sum_from(s, a, n, Progress{})),
-                      significant_bits(reference_loop(s, static_cast<long double>(a), n)))
+            ASSERT_EQ(bits_of(sum_from(s, a, n, Progress{})),
+                      bits_of(reference_loop(s, static_cast<long double>(a), n)))
                 << "s = " << s << ", a = " << a << ", n = " << n;
         }
     }
     const double others[] = {
         0.5, 12345.25, 0x1p200, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), -3};
     for (double s : others) {
-        EXPECT_EQ(significant_bits(sum_from(s, 1000, 5000, Progress{})),
-                  significant_bits(reference_loop(s, 1000, 5000)))
-            << s;
-        EXPECT_EQ(significant_bits(sum_from(s, 5'000'000'000, 5000, Progress{})),
-                  significant_bits(reference_loop(s, 5'000'000'000, 5000)))
+        EXPECT_EQ(bits_of(sum_from(s, 1000, 5000, Progress{})), bits_of(reference_loop(s, 1000, 5000))) << s;
+        EXPECT_EQ(bits_of(sum_from(s, 5'000'000'000, 5000, Progress{})),
+                  bits_of(reference_loop(s, 5'000'000'000, 5000)))
             << s;
     }
 }
@@ -349,8 +329,8 @@ TEST(SumFromFractional, MatchesPlainLoop) {
         }
 #endif
         const auto n = static_cast<u64>(test_case.x);
-        EXPECT_EQ(significant_bits(suma(test_case.x)),
-                  significant_bits(reference_loop(0, test_case.x - static_cast<long double>(n - 1), n)))
+        EXPECT_EQ(bits_of(suma(test_case.x)),
+                  bits_of(reference_loop(0, test_case.x - static_cast<long double>(n - 1), n)))
             << test_case.x;
     }
 }
@@ -381,15 +361,13 @@ TEST(SumFromFractional, FarMatchesPlainLoop) {
         for (double s : {plain_sum, below_edge}) {
             const double expected = reference_loop(s, reference_argument(test_case.a, test_case.u), n);
             ASSERT_EQ(ways(s, test_case.a, n, test_case.u), std::vector<Way>{test_case.way}) << test_case.a;
-            ASSERT_EQ(significant_bits(sum_from(s, test_case.a, n, Progress{}, test_case.u)),
-                      significant_bits(expected))
+            ASSERT_EQ(bits_of(sum_from(s, test_case.a, n, Progress{}, test_case.u)), bits_of(expected))
                 << "a = " << test_case.a << " + " << phi << ", s = " << s;
-            const BlocksOnly blocks_only;
+            const ForcedBlocks blocks_only;
             for (const Kernels* set : processor_kernels()) {
-                force_kernels(set);
+                const ForcedKernels forced(set);
                 ASSERT_EQ(ways(s, test_case.a, n, test_case.u), std::vector<Way>{blocks}) << test_case.a;
-                ASSERT_EQ(significant_bits(sum_from(s, test_case.a, n, Progress{}, test_case.u)),
-                          significant_bits(expected))
+                ASSERT_EQ(bits_of(sum_from(s, test_case.a, n, Progress{}, test_case.u)), bits_of(expected))
                     << set->name << ", by the blocks: a = " << test_case.a << " + " << phi << ", s = " << s;
             }
         }
@@ -402,8 +380,8 @@ TEST(SumFromFractional, MatchesOracle) {
         for (u64 a : {u64{50'000'000}, u64{1} << 45}) {
             const u64 n = 20000;
             const double s = sum_before(a, reference_argument(0, u));
-            EXPECT_EQ(significant_bits(sum_from(s, a, n, Progress{}, u)),
-                      significant_bits(oracle_steps_from(s, reference_argument(a, u), n)))
+            EXPECT_EQ(bits_of(sum_from(s, a, n, Progress{}, u)),
+                      bits_of(oracle_steps_from(s, reference_argument(a, u), n)))
                 << "a = " << a << ", F = " << u.F;
         }
     }
@@ -425,8 +403,7 @@ TEST(SumFromProgress, GrowsToWholeAndKeepsResult) {
         const double result = sum_from(
             test_case.s, test_case.a, test_case.n, [&](u64 done, u64 total) { reports.emplace_back(done, total); },
             test_case.u);
-        EXPECT_EQ(significant_bits(result),
-                  significant_bits(sum_from(test_case.s, test_case.a, test_case.n, Progress{}, test_case.u)));
+        EXPECT_EQ(bits_of(result), bits_of(sum_from(test_case.s, test_case.a, test_case.n, Progress{}, test_case.u)));
         ASSERT_FALSE(reports.empty());
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << test_case.n;
         // One whole throughout, reached at the end.

@@ -15,14 +15,11 @@
 
 #include "ground/x87_control_word.h"
 #include "series/sum_from.h"
+#include "support/bits.h"
 #include "support/expected_sums.h"
 #include "support/far_counts.h"
 
 namespace {
-
-std::uint64_t significant_bits(double v) {
-    return std::bit_cast<std::uint64_t>(v);
-}
 
 std::string describe(long double x) {
     std::ostringstream o;
@@ -33,8 +30,7 @@ std::string describe(long double x) {
 
 double expected(long double x) {
     for (const ExpectedSum& o : expected_sums) {
-        if (significant_bits(static_cast<double>(o.count_value)) == significant_bits(static_cast<double>(x)) &&
-            o.count_value == x) {
+        if (bits_of(static_cast<double>(o.count_value)) == bits_of(static_cast<double>(x)) && o.count_value == x) {
             return o.suma;
         }
     }
@@ -47,7 +43,7 @@ double expected(long double x) {
 // series has no end: bit for bit what the oracle computed.
 TEST(Suma, MatchesOracleTableBitForBit) {
     for (const ExpectedSum& o : expected_sums) {
-        EXPECT_EQ(significant_bits(suma(o.count_value)), significant_bits(o.suma)) << "x = " << describe(o.count_value);
+        EXPECT_EQ(bits_of(suma(o.count_value)), bits_of(o.suma)) << "x = " << describe(o.count_value);
     }
 }
 
@@ -55,7 +51,9 @@ TEST(Suma, KnownValues) {
     EXPECT_EQ(suma(3), 30);
     EXPECT_EQ(suma(2.5L), 17.5);
     EXPECT_EQ(suma(std::numeric_limits<long double>::quiet_NaN()), 0);
-    EXPECT_EQ(suma(300000), 27000044999804032.0);  // not the closed form 27000044999850000
+    // The MPFR oracle's value (tests/tables/expected_sums.inc), not the closed
+    // form 27000044999850000: past 2^53 the roundings have begun to tell.
+    EXPECT_EQ(suma(300000), 27000044999804032.0);
     EXPECT_EQ(suma(1e20L), 1e60);
     EXPECT_EQ(suma(std::numeric_limits<long double>::infinity()), std::numeric_limits<double>::infinity());
 }
@@ -82,7 +80,7 @@ bool in_full(std::size_t i) {
 TEST(Suma, FarCountsMatchPlainLoop) {
     for (std::size_t i = 0; i < std::size(far_counts); ++i) {
         if (in_full(i)) {
-            EXPECT_EQ(significant_bits(suma(far_counts[i].count_value)), significant_bits(far_counts[i].suma))
+            EXPECT_EQ(bits_of(suma(far_counts[i].count_value)), bits_of(far_counts[i].suma))
                 << "x = " << describe(far_counts[i].count_value);
         }
     }
@@ -93,8 +91,8 @@ TEST(Suma, FarCountsMatchPlainLoop) {
             continue;
         }
         const auto from = static_cast<std::uint64_t>(x), to = static_cast<std::uint64_t>(next);
-        EXPECT_EQ(significant_bits(sum_from(far_counts[i].suma, from + 1, to - from, Progress{})),
-                  significant_bits(far_counts[i + 1].suma))
+        EXPECT_EQ(bits_of(sum_from(far_counts[i].suma, from + 1, to - from, Progress{})),
+                  bits_of(far_counts[i + 1].suma))
             << "from " << from << " to " << to;
         ++stretches;
     }
@@ -119,9 +117,9 @@ TEST(Suma, LongSeriesFitsSmallStack) {
     ASSERT_EQ(pthread_create(&thread_handle, &attributes, on_small_stack, result), 0);
     ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
     pthread_attr_destroy(&attributes);
-    EXPECT_EQ(significant_bits(result[0]), significant_bits(expected(1000000.0L)));
+    EXPECT_EQ(bits_of(result[0]), bits_of(expected(1000000.0L)));
     EXPECT_EQ(nesting_depth, 4000u) << "the table's threshold cases assume 4000 nested calls";
-    EXPECT_EQ(significant_bits(result[1]), significant_bits(expected(4000.0L)));
+    EXPECT_EQ(bits_of(result[1]), bits_of(expected(4000.0L)));
 }
 
 // A short series nests only as deep as the stack holds: on a small stack
@@ -155,7 +153,7 @@ TEST(Suma, NestsNoDeeperThanStackHolds) {
         pthread_attr_destroy(&attributes);
         ASSERT_EQ(results.size(), std::size(expected_sums));
         for (std::size_t i = 0; i < results.size(); ++i) {
-            EXPECT_EQ(significant_bits(results[i]), significant_bits(expected_sums[i].suma))
+            EXPECT_EQ(bits_of(results[i]), bits_of(expected_sums[i].suma))
                 << "x = " << describe(expected_sums[i].count_value) << " on a stack of " << stack_bytes << " bytes";
         }
     }
@@ -210,11 +208,11 @@ TEST_P(X87ControlWord, DoesNotChangeResult) {
     EXPECT_NE(third, 1 / three) << "the control word did not take";
     std::size_t i = 0;
     for (const ExpectedSum& o : expected_sums) {
-        EXPECT_EQ(significant_bits(results[i++]), significant_bits(o.suma)) << "x = " << describe(o.count_value);
+        EXPECT_EQ(bits_of(results[i++]), bits_of(o.suma)) << "x = " << describe(o.count_value);
     }
     for (std::size_t far = 0; far < std::size(far_counts); ++far) {
         if (in_full(far)) {
-            EXPECT_EQ(significant_bits(results[i++]), significant_bits(far_counts[far].suma))
+            EXPECT_EQ(bits_of(results[i++]), bits_of(far_counts[far].suma))
                 << "x = " << describe(far_counts[far].count_value);
         }
     }

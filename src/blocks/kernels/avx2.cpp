@@ -25,7 +25,6 @@ bool has_instructions() {
 }  // namespace
 
 const Kernels avx2_kernels = {.name = "avx2",
-                              .speedup = 38,
                               .terms_per_level = 25,
                               .available = has_instructions,
                               .map_run = avx2::map_run,

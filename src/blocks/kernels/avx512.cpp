@@ -25,7 +25,6 @@ bool has_instructions() {
 }  // namespace
 
 const Kernels avx512_kernels = {.name = "avx512",
-                                .speedup = 58,
                                 .terms_per_level = 36,
                                 .available = has_instructions,
                                 .map_run = avx512::map_run,

@@ -18,3 +18,13 @@ std::vector<const Kernels*> processor_kernels();
 // Makes chosen_kernels() give this set (for the benchmark and the tests);
 // nullptr returns to the processor's own choice. Not to be called while a series is being summed.
 void force_kernels(const Kernels* kernels);
+
+// force_kernels(set) while it lives, and the processor's own choice again
+// after it, however its scope ends.
+class ForcedKernels {
+public:
+    explicit ForcedKernels(const Kernels* set) { force_kernels(set); }
+    ~ForcedKernels() { force_kernels(nullptr); }
+    ForcedKernels(const ForcedKernels&) = delete;
+    ForcedKernels& operator=(const ForcedKernels&) = delete;
+};

@@ -20,14 +20,11 @@
 // each. Time only: a wrong weight costs time, never a bit.
 struct Kernels {
     const char* name;
-    // Terms of the blocks in the time of one plain extended step (the x87
-    // unit's, on one core): a plain step's weight in the progress reports,
-    // nothing more.
-    double speedup;
     // Terms of the blocks in the time the plateaus take for one level of the
     // sum's binades: both are integer work, so this holds across machines
     // far better than a comparison with the x87 unit would. Where the
-    // plateaus start to pay.
+    // plateaus start to pay, and what a level and a plain step weigh in the
+    // progress reports (series/route.h).
     double terms_per_level;
     // Whether this processor has the instructions.
     bool (*available)();

@@ -25,7 +25,6 @@ bool always() {
 // Not measured on Arm hardware: the weights are assumed to be SSE2's, two
 // lanes of 64 bits alike, until they are.
 const Kernels neon_kernels = {.name = "neon",
-                              .speedup = 21,
                               .terms_per_level = 14,
                               .available = always,
                               .map_run = neon::map_run,

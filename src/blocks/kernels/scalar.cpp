@@ -15,9 +15,5 @@ void map_run(Map& map, const Run& run) {
 
 }  // namespace
 
-const Kernels scalar_kernels = {.name = "scalar",
-                                .speedup = 4.8,
-                                .terms_per_level = 3.3,
-                                .available = always,
-                                .map_run = map_run,
-                                .map_buffer = buffer_scalar};
+const Kernels scalar_kernels = {
+    .name = "scalar", .terms_per_level = 3.3, .available = always, .map_run = map_run, .map_buffer = buffer_scalar};

@@ -25,7 +25,6 @@ bool has_instructions() {
 }  // namespace
 
 const Kernels sse2_kernels = {.name = "sse2",
-                              .speedup = 21,
                               .terms_per_level = 14,
                               .available = has_instructions,
                               .map_run = sse2::map_run,
