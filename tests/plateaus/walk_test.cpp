@@ -146,12 +146,17 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Bits128GainZeroToOne", "128 bits, K = 126: the gain goes from 0 to 1", gain_one - (u64{1} << 20),
                  u64{1} << 21, 126, m0},
         WalkCase{"Bits128K125", "128 bits, K = 125", gain_one, u64{1} << 22, 125, m0},
+        // Near 2^62 and 2^64 the series' own binades lie where its sum stands
+        // still (K of 131 and more): the walk takes binades with gains of
+        // about 2^26 to 2^32 there, and of 2^46, with levels a few thousand
+        // terms apart, where the sum leaves early.
         WalkCase{"Bits128EndsAtItsLastArgument", "128 bits up to the last argument they hold, 2^62 - 1",
-                 two_to_62 - (u64{1} << 20), u64{1} << 20, series_binade(two_to_62 - (u64{1} << 20)), m0},
-        WalkCase{"Bits192Past2To62", "192 bits, past 2^62", two_to_62 + 99, u64{1} << 22, series_binade(two_to_62 + 99),
-                 m0},
+                 two_to_62 - (u64{1} << 20), u64{1} << 20, 94, m0},
+        WalkCase{"Bits192Past2To62", "192 bits, past 2^62", two_to_62 + 99, u64{1} << 22, 100, m0},
+        WalkCase{"Bits192Past2To62ManyLevels", "192 bits, past 2^62, levels a few thousand terms apart", two_to_62 + 99,
+                 u64{1} << 16, 80, m0},
         WalkCase{"Bits192Below2To64", "192 bits, the last arguments below 2^64", ~u64{0} - (u64{1} << 22) + 1,
-                 u64{1} << 22, series_binade(~u64{0} - (u64{1} << 22) + 1), m0},
+                 u64{1} << 22, 104, m0},
         WalkCase{"Fraction20Bits",
                  "20 bits of fraction at 1e9",
                  1'000'000'000,
