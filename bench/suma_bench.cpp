@@ -243,11 +243,15 @@ void BM_walk(benchmark::State& state) {
 }
 
 // The two integer ways side by side where the route chooses between them:
-// 2^30 terms from 1.5e9, by the blocks of each kernel set (forced: the route
+// 2^30 terms from 1e9, by the blocks of each kernel set (forced: the route
 // would take the plateaus there with some sets), and by the plateaus, all on
 // every core, as the route runs them. Per term of the blocks and per level
 // of the plateaus: their ratio is what the route weighs (series/route.h).
-constexpr u64 weight_start = 1'500'000'000, weight_terms = u64{1} << 30;
+// The terms stay below 2.4e9, in the blocks' exact form, where the route
+// takes the blocks. (Until 2026-12-19 the stretch began at 1.5e9 and passed
+// into a form since removed.)
+constexpr u64 weight_start = 1'000'000'000, weight_terms = u64{1} << 30;
+static_assert(weight_start + weight_terms <= last_whole_argument);
 
 void BM_blocks_term(benchmark::State& state, const char* name) {
     const Kernels* set = kernels_named(state, name);
@@ -383,7 +387,7 @@ public:
                 if (what.rfind("blocks_term/", 0) == 0) {
                     std::printf(
                         "%-28s = %6.3f ns a term; %6.1f terms in the time of a level of the plateaus "
-                        "(%.2f ns; from 1.5e9, all cores)\n",
+                        "(%.2f ns; from 1e9, all cores)\n",
                         what.c_str(), seconds * 1e9, level->second / seconds, level->second * 1e9);
                 }
             }
