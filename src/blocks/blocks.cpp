@@ -1,6 +1,7 @@
 #include "blocks/blocks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -158,8 +159,25 @@ double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& k
         return s;
     }
     const u64 last = last_block_argument(u);
-    if (a == 0 || a > last || n - 1 > last - a || !split_sum(s, u.F == 0).ok) {
+    if (a == 0 || a > last || n - 1 > last - a) {
         return plain_loop(s, argument(a, u), n, progress);
+    }
+    // A sum the integer steps cannot take apart (0 before fractional terms, a
+    // subnormal, a negative sum) takes plain steps until it can be, then the
+    // blocks the rest. (Not finite: every step keeps it so.)
+    u64 before_blocks = 0;
+    while (before_blocks < n && !split_sum(s, u.F == 0).ok) {
+        if (!std::isfinite(s)) {
+            return plain_loop(s, argument(a + before_blocks, u), n - before_blocks, Progress{});
+        }
+        s = step(s, argument(a + before_blocks, u));
+        ++before_blocks;
+    }
+    if (before_blocks > 0) {
+        if (before_blocks == n) {
+            return s;
+        }
+        return sum_by_blocks(s, a + before_blocks, n - before_blocks, u, kernels, progress);
     }
     auto report_done = [&](u64 done) {
         if (progress) {

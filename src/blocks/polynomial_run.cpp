@@ -89,7 +89,7 @@ bool PolynomialRun::set_thresholds() {
         return false;  // a window this wide would flag most pieces
     }
     const U128 lower_sum = Polynomial(form_.u).T<U128>(a_) + thresholds.round_down(e);
-    // The gains stay below 2^52: the extended terms' constants need
+    // The gains stay below 2^53: the extended terms' constants need
     // k - f >= 12, and every term of the form lies below 2^(64 + f). The
     // kernels' contract (run.h) checks it again.
     const U128 Q = lower_sum >> K_;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <bit>
 
+#include "ground/x87_control_word.h"
+
 namespace {
 
 // Steps between two reports of progress: a few milliseconds of work.
@@ -34,6 +36,14 @@ double loop_with(double s, X x, u64 n, const Progress& progress, Step step_, Nex
 #if SUMA_X87_UNIT
 
 // The x87 unit's own steps, in long double.
+
+// Whether the unit works at the word the series holds (64-bit significand,
+// to nearest; ground/x87_control_word.h): every step below assumes it, and in
+// the builds that check, each says so.
+[[maybe_unused]] bool at_full_word() {
+    constexpr unsigned precision_and_rounding = 0x0f00;
+    return (x87_control_word() & precision_and_rounding) == (full_control_word & precision_and_rounding);
+}
 
 long double x87_term(long double a) {
     return (a * a) * 3.0L - (a + a);
@@ -105,24 +115,29 @@ CountParts split_count(Extended x) {
 #if SUMA_X87_UNIT
 
 Extended step_down(Extended x) {
+    SUMA_CHECK(at_full_word());
     return Extended(to_long_double(x) - 1.0L);
 }
 
 Extended term(Extended a) {
+    SUMA_CHECK(at_full_word());
     return Extended(x87_term(to_long_double(a)));
 }
 
 double step(double s, Extended a) {
+    SUMA_CHECK(at_full_word());
     count_plain_steps(1);
     return x87_step(s, to_long_double(a));
 }
 
 Extended closed_form(Extended n) {
+    SUMA_CHECK(at_full_word());
     const long double x = to_long_double(n);
     return Extended(x * (x + 1.0L) * (2.0L * x - 1.0L) / 2.0L);
 }
 
 double plain_loop(double s, Extended a, u64 n, const Progress& progress) {
+    SUMA_CHECK(at_full_word());
     count_plain_steps(n);
     return loop_with(
         s, to_long_double(a), n, progress, [](double s_, long double x) { return x87_step(s_, x); },
@@ -130,6 +145,7 @@ double plain_loop(double s, Extended a, u64 n, const Progress& progress) {
 }
 
 bool fill_terms(u64* v, u64 a, u64 n, int f, const Fraction& u) {
+    SUMA_CHECK(at_full_word());
     // t * 2^-f is exact, and it is the significand, in [2^63, 2^64), exactly
     // where the term's scale is f; a term of any other scale lies outside.
     // The range is checked on t * 2^-f itself: a term one scale below with

@@ -7,10 +7,13 @@
 // once: the processor, the format of long double, whether the x87 unit does
 // the steps, and that the compiler is GCC or clang. Other files test a
 // compiler's macro only where the code itself must differ by it, and say so
-// there: the 128-bit integer type (ground/wide_integers.h), how doubles are kept on 32-bit
-// x86 (FLT_EVAL_METHOD, extended/steps.cpp), clang's and GCC's ways to compile a
-// region for an instruction set (blocks/kernels/vector_kernel.inc); the console
-// and the stack left to a thread (ground/stack.cpp) test the system (_WIN32).
+// there: the 128-bit integer type (ground/wide_integers.h), how doubles are kept
+// on 32-bit x86 (FLT_EVAL_METHOD, extended/steps.cpp), how wide a long double
+// that is not the x87 format is (LDBL_MANT_DIG, extended/extended.cpp's
+// to_long_double), clang's and GCC's ways to compile a region for an
+// instruction set (blocks/kernels/vector_kernel.inc); the console and the
+// stack left to a thread (ground/stack.cpp) test the system (_WIN32,
+// __linux__).
 //
 // The compiler: GCC or clang (GNU C++). The x87 steps use GNU inline
 // assembly, the kernels GNU vector types and per-function instruction sets.

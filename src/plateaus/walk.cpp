@@ -78,7 +78,7 @@ namespace {
 // The first d with W(d) > Z lies just past the root of W(d) = Z, that is of
 // 3d^2 + b d = Z 2^-2F with b = dT0 2^-2F - 3 (at least 10: a >= 2).
 // step_model/polynomial.h's inverse_growth solves it: by its series where that
-// serves (up to series_limit: a multiplication and two fused steps), else by
+// serves (up to series_limit: a few multiplications and additions), else by
 // the root itself. A guess only proposes; the check below accepts it or
 // searches.
 class Guess {
@@ -136,16 +136,16 @@ public:
     // every argument up to the one past the walk's last (the caller's bound
     // on B and K): W(d) < T(a0 + d) for every d up to count.
     Growth() = default;  // none yet: set with its origin
-    Growth(const Int& dT0, int F, u64 count, double) : dT0_(dT0), c_(Int(6) << (2 * F)), F_(F), d_max_(count) {}
+    Growth(const Int& dT0, int F, u64 count, double) : dT0_(dT0), second_(Int(6) << (2 * F)), F_(F), d_max_(count) {}
 
     u64 d_max() const { return d_max_; }
     Int W(u64 d) const { return growth_over(dT0_, d, F_); }
     // W(d + 1) - W(d): T's growth from the d-th argument after a0 to the next.
-    Int per_term(u64 d) const { return dT0_ + c_ * d; }
+    Int per_term(u64 d) const { return dT0_ + second_ * d; }
 
 private:
     Int dT0_{};
-    Int c_{};  // 6 * 2^2F: T's second difference
+    Int second_{};  // 6 * 2^2F: T's second difference
     int F_ = 0;
     u64 d_max_ = 0;
 };
@@ -292,11 +292,11 @@ public:
             L = L - thresholds_.unit;
             ++at.level;
             if (!(L < thresholds_.unit)) {
-                const Int levels = L >> thresholds_.K;
-                if (!(levels < Int(two_to_53))) {
+                const Int passed = L >> thresholds_.K;
+                if (!(passed < Int(two_to_53))) {
                     return Stepped::gain_too_large;
                 }
-                at.level += low_word(levels);
+                at.level += low_word(passed);
                 L = low_bits(L, thresholds_.K);
             }
         }
@@ -536,7 +536,8 @@ u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, c
     }
     const int F = polynomial.fraction().F;
     const N dT = growth_per_term<N>(polynomial.B(a), F);
-    // In 64 bits where 2^K and T's growth to the next argument fit 62 bits,
+    // In 64 bits where 2^K is at most 2^62 and T's growth to the next argument
+    // below 2^62,
     // at the last term too (the growth only grows): a level's values, and W
     // up to 2^63, fit.
     if (thresholds.K <= 62 && growth_per_term<N>(polynomial.B(a + n - 1), F) < N(u64{1} << 62)) {

@@ -20,7 +20,8 @@
 // (dT0 the growth from a0 to the next argument). Each region ends where W
 // passes a bound known from the origin alone: the end is guessed in doubles,
 // checked exactly in integers, and the state steps there. The integers are 64
-// bits wherever the binade's unit 2^K and every growth of a term fit 62, else
+// bits wherever the binade's unit 2^K is at most 2^62 and every growth of a
+// term below it, else
 // the N bits that hold T itself (U128 or U192).
 
 // The walk's widths of exact terms and the binades they serve: 128 bits for B

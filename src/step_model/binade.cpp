@@ -37,6 +37,8 @@ StepConstants step_constants(int k, int f, bool offset) {
         // Where 2^(k-12) is below the terms' own last place (j < K_q), and
         // the terms have no bits below it, q rounds nothing: Thresholds has it 0
         // there.
+        // In units of the terms' scale 2^f the binade's last place is 2^j:
+        // these thresholds' K is j.
         const Thresholds<u64> thresholds(c.j);
         c.round_up = thresholds.round_up(0);
         c.round_down = thresholds.round_down(0);

@@ -107,11 +107,6 @@ struct Regions {
         }
         return Standing::uncertain;
     }
-
-    // How far T may grow from where it stands (L, in the region standing,
-    // which is not uncertain) with every term within the margin still in that
-    // region.
-    N room(const N& L, Standing standing) const { return (standing == Standing::tie ? tie_to : no_tie_to) - L; }
 };
 
 // The width of N in bits (u64, U128, U192).

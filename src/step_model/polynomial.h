@@ -25,15 +25,15 @@
 //
 // The x87 unit's term. Let x be an argument (x >= 2) and t its term as the x87
 // unit rounds it, 2^f its last place (2^63 <= t / 2^f < 2^64).
-//   1. The square x * x rounds to 64 bits, s: off by at most half its last
+//   1. The square x * x rounds to 64 bits, X: off by at most half its last
 //      place, which is at most half of t's. For the product rounds within
-//      2^-64 of 3s, and s within 2^-64 of x^2, so the difference that t
+//      2^-64 of 3X, and X within 2^-64 of x^2, so the difference that t
 //      rounds is at least 3x^2 - 2x - 3x^2 2^-63. That is at least
-//      2x^2 (1 + 2^-63), so at least 2s, wherever x - 2 >= 2^-59; and at
-//      least 8, the power of two above s (s lies just above 4), for x from
+//      2x^2 (1 + 2^-63), so at least 2X, wherever x - 2 >= 2^-59; and at
+//      least 8, the power of two above X (X lies just above 4), for x from
 //      2 + 2^-62 (the least argument above 2: F <= 62) to 2 + 2^-59, where it
 //      is 8 + 10(x - 2) less 1.5 * 2^-60; x = 2 rounds nothing at all. So t,
-//      rounded to nearest, is at least the power of two above s, and s's
+//      rounded to nearest, is at least the power of two above X, and X's
 //      error at most 2^f / 4: three times that after the factor 3.
 //   2. The rounded square times 3 rounds: that product is below 2t, the
 //      error at most 2^f.

@@ -115,7 +115,9 @@ TEST(Binade, ClassifierAtEdgesMatchesRoundings) {
 }
 
 // From where T stands, room reaches the last T still in the same region.
-TEST(Binade, RoomReachesRegionEnd) {
+// A region's upper bound, where the walk's regions end, lies in the region,
+// and one past it does not.
+TEST(Binade, RegionEndsAtItsBound) {
     const Thresholds<U128> thresholds(14);
     for (u64 e : {u64{0}, u64{3}}) {
         for (u64 L = 0; L < thresholds.unit.low(); ++L) {
@@ -123,7 +125,8 @@ TEST(Binade, RoomReachesRegionEnd) {
             if (standing == Standing::uncertain) {
                 continue;
             }
-            const U128 end = U128(L) + thresholds.regions(U128(e)).room(U128(L), standing);
+            const Regions<U128> regions = thresholds.regions(U128(e));
+            const U128 end = standing == Standing::tie ? regions.tie_to : regions.no_tie_to;
             ASSERT_EQ(name(thresholds.standing(end, U128(e))), name(standing)) << "L = " << L << ", e = " << e;
             ASSERT_NE(name(thresholds.standing(end + U128(1), U128(e))), name(standing))
                 << "L = " << L << ", e = " << e;

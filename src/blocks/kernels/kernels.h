@@ -16,7 +16,8 @@
 
 // What the route weighs (series/route.h) comes with each set: the benchmark's
 // BM_blocks_term and BM_plateaus_level on a 2-core x86-64 machine with
-// AVX-512 whose x87 unit takes 6.3 ns a plain step, on 2026-12-16, all cores
+// AVX-512 whose x87 unit takes 6.3 ns a plain step (6.0 ns a term of the
+// plain loop, without its sum's rounding), on 2026-12-16, all cores
 // each. Time only: a wrong weight costs time, never a bit.
 struct Kernels {
     const char* name;
