@@ -54,7 +54,7 @@ TEST(Search, FirstTrueFromFarRanges) {
     std::mt19937_64 rng(9);
     for (int i = 0; i < 2000; ++i) {
         const u64 edge = rng() >> (rng() % 64);
-        const u64 error = rng() >> (rng() % 64 + 1) >> 20;
+        const u64 error = rng() >> (rng() % 63 + 1) >> 20;
         const u64 guess = (rng() & 1) ? edge + error : edge - std::min(edge, error);
         int calls = 0;
         const auto holds = [&](u64 d) {
