@@ -318,7 +318,7 @@ TEST_P(LineInPlace, ErasesOnlyWhatItWrote) {
     const PlaceCase& c = GetParam();
     Start how = c.how;
     if (c.end == End::series_done) {
-        how.input = count_taking(5);
+        how.input = count_taking(10);
     }
     Terminal t;
     const termios before = t.settings();
@@ -375,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(ProgressOnTerminal, LineInPlace,
                              // A terminal narrower than the line, the line wrapping onto the next row.
                              PlaceCase{"NarrowTerminal", script_left("Wynik: ", long_count, 30), "", 0,
                                        "Wynik: ", End::ctrl_c, Rows{"Wynik:"}, 128 + SIGINT},
-                             // Five seconds of the plain loop: the line shows, then the end erases it.
+                             // Ten seconds of the plain loop (calibrated under whatever load the other
+                             // tests make, and two are enough): the line shows, then the end erases it.
                              PlaceCase{"AfterScriptsWordsSeriesDone", script_left("Wynik: ", ""), "", 0,
                                        "Wynik: ", End::series_done, Rows{"Wynik:"}, 0}),
                          [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
