@@ -339,10 +339,7 @@ private:
         return Z < W_D && !(Z < W_D - growth_.per_term(D - 1));
     }
 
-    // The region's end where the series' guess missed: past last; or where
-    // the series no longer serves, so that the origin moves here (or, at the
-    // origin, the root serves); or at a neighbour of the guess; or else found
-    // by a search out from it.
+    // The bound Z on W for the region of the term at the position.
     // W(d) <= Z at the position, as its term lies in the region; the first d
     // past the region is the first with W(d) > Z. No value wraps: the position
     // has level 2^K <= L0 + W(d) and L0 + W(d) - level 2^K <= bound, so Z lies
@@ -351,6 +348,10 @@ private:
         return thresholds_.unit * at.level + bound(standing) - L0_;
     }
 
+    // The region's end where the series' guess missed: past last; or where
+    // the series no longer serves, so that the origin moves here (or, at the
+    // origin, the root serves); or at a neighbour of the guess; or else found
+    // by a search out from it.
     RegionEnd<Int> slowly(const Position<Int>& at, Standing standing, u64 count) const {
         const Int Z = bound_from_origin(at, standing);
         if (at.d == growth_.d_max()) {
@@ -423,9 +424,10 @@ void check_state(const Origin<Int>& o, const Position<Int>& at, const Thresholds
 #endif
 
 // The walk of n terms from the origin o into target; thresholds in N bits,
-// for the extended terms. Returns the terms taken. Each round takes one region,
-// or one term too near a level: guess and check (region_end), the plateau, the
-// step (step_to); the origin moves only where the check or the step says so.
+// for the extended terms. Returns the terms taken. Each round takes one
+// region, or one term too near a level: guess and check (region_end_quickly,
+// else region_end_slowly), the plateau, the step (step_to); the origin moves
+// only where the check or the step says so.
 template <class Int, class N, class Target>
 u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const Polynomial& polynomial) {
     // The target, and the origin, as values of this loop's own, which no
