@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -9,9 +10,33 @@
 
 #include "ground/x87_control_word.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
 
 unsigned forced = 0;  // by force_cores
+
+// The cores this process may run on: a container's CPU set or taskset may
+// allow far fewer than the machine has, and more threads than cores would
+// only take turns. Where the system cannot tell, std::thread's count.
+unsigned allowed_cores() {
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    }
+#elif defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
 
 }  // namespace
 
@@ -21,7 +46,7 @@ unsigned cores() {
     }
     // At most 64, the parts a binade of the plateaus is mapped in: more threads
     // would find nothing to do there. Time only.
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+    return std::clamp(allowed_cores(), 1u, 64u);
 }
 
 void force_cores(unsigned n) {

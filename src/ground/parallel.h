@@ -7,8 +7,9 @@
 // Work spread over all cores, for the series' ways that map many terms at
 // once (the blocks, the plateaus' bulk).
 
-// The cores work is spread over: std::thread's count, at least 1, at most
-// 64; or the count that force_cores set.
+// The cores work is spread over: those the process may run on (its
+// affinity; std::thread's count where the system does not say), at least 1,
+// at most 64; or the count that force_cores set.
 unsigned cores();
 
 // Runs task(i) for every i below count: on the calling thread and one more

@@ -11,9 +11,9 @@
 // on 32-bit x86 (FLT_EVAL_METHOD, extended/steps.cpp), how wide a long double
 // that is not the x87 format is (LDBL_MANT_DIG, extended/extended.cpp's
 // to_long_double), clang's and GCC's ways to compile a region for an
-// instruction set (blocks/kernels/vector_kernel.inc); the console and the
-// stack left to a thread (ground/stack.cpp) test the system (_WIN32,
-// __linux__).
+// instruction set (blocks/kernels/vector_kernel.inc); the console, the
+// stack left to a thread (ground/stack.cpp) and the cores the process may
+// run on (ground/parallel.cpp) test the system (_WIN32, __linux__).
 //
 // The compiler: GCC or clang (GNU C++). The x87 steps use GNU inline
 // assembly, the kernels GNU vector types and per-function instruction sets.

@@ -14,6 +14,10 @@
 
 #include "ground/x87_control_word.h"
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 TEST(Parallel, EachTaskOnceAndReportsGrow) {
@@ -64,6 +68,33 @@ TEST(Parallel, ForcedCores) {
     }
     EXPECT_GE(cores(), 1u);
 }
+
+#if defined(__linux__)
+// A process that may run on fewer cores than the machine has (taskset, a
+// container's CPU set) spreads its work over those alone: confined to one
+// core, and to two where it may run on two, cores() says so.
+TEST(Parallel, CoresTheProcessMayRunOn) {
+    cpu_set_t own;
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &own)) {
+            allowed.push_back(cpu);
+        }
+    }
+    EXPECT_EQ(cores(), std::min<std::size_t>(allowed.size(), 64));
+    for (std::size_t n = 1; n <= std::min<std::size_t>(allowed.size(), 2); ++n) {
+        cpu_set_t fewer;
+        CPU_ZERO(&fewer);
+        for (std::size_t i = 0; i < n; ++i) {
+            CPU_SET(allowed[i], &fewer);
+        }
+        ASSERT_EQ(sched_setaffinity(0, sizeof fewer, &fewer), 0);
+        EXPECT_EQ(cores(), n);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof own, &own), 0);
+}
+#endif
 
 // An exception from a task, on any thread, or from the report comes out of
 // run_parallel once every thread is done, and tasks stop being handed out
