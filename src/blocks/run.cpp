@@ -7,6 +7,7 @@ ExactRun::ExactRun(u64 a, u64 n_, const StepConstants& c) : a_(a), c_(c) {
     n = n_;
     j = c.j;
     base_gain = c.base_gain;
+    bounds_exact = true;
 }
 
 Lane ExactRun::lane(u64 i, u64 S) const {

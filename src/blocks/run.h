@@ -53,6 +53,10 @@ public:
     u64 n = 0;          // terms in the run
     int j = 0;          // the lanes' shift
     u64 base_gain = 0;  // added to every gain
+    // Whether the lanes' bounds are the gains themselves, rounded up and
+    // down, as for exact terms: then bounds that differ mean a tie, and the
+    // step is known from them; else (a margin) the term must be taken.
+    bool bounds_exact = false;
 
     virtual ~Run() = default;
     virtual Lane lane(u64 i, u64 S) const = 0;

@@ -81,7 +81,7 @@ TEST(Kernels, MapsMatchPlainSteps) {
     const std::vector<const Kernels*> kernels = processor_kernels();
     ASSERT_FALSE(kernels.empty());
     std::mt19937_64 rng(3);
-    int checked = 0;
+    [[maybe_unused]] int checked = 0;  // counted against the x87 unit's loop alone
     for (const Block& block : blocks()) {
         // Partial sums such as the series reaches here, in their binade, with
         // both parities of m, and one near the binade's top.
