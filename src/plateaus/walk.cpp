@@ -47,7 +47,9 @@ u64 steps_that_fit(u64 m, u64 g, u64 count) {
 
 }  // namespace
 
-u64 ToSum::plateau(u64 gain, bool tie, u64 d) {
+// Both targets' plateaus are inline in the walk's loop, the one place that
+// takes them: the target stays in registers from one region to the next.
+[[gnu::always_inline]] inline u64 ToSum::plateau(u64 gain, bool tie, u64 d) {
     SUMA_CHECK(d >= 1);
     const u64 m = after_first(m_, gain, tie);
     if (!in_binade(m)) {
@@ -59,7 +61,7 @@ u64 ToSum::plateau(u64 gain, bool tie, u64 d) {
     return 1 + further;
 }
 
-u64 ToMap::plateau(u64 gain, bool tie, u64 d) {
+[[gnu::always_inline]] inline u64 ToMap::plateau(u64 gain, bool tie, u64 d) {
     SUMA_CHECK(d >= 1);
     const u64 g = further_gain(gain, tie);
     if (steps_that_fit(0, g, d - 1) < d - 1) {
