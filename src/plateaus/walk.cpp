@@ -73,6 +73,16 @@ u64 steps_that_fit(u64 m, u64 g, u64 count) {
     return map.ready ? d : 0;
 }
 
+[[gnu::always_inline]] inline void ToSum::steps_without_ties(u64 gains) {
+    SUMA_CHECK(gains < room_without_ties());
+    m_ += gains;
+}
+
+[[gnu::always_inline]] inline void ToMap::steps_without_ties(u64 gains) {
+    SUMA_CHECK(gains < room_without_ties());
+    add_without_ties(map, gains);
+}
+
 namespace {
 
 // ---- 1. The guess, in doubles ----------------------------------------------------
@@ -223,6 +233,17 @@ struct RegionEnd {
     Int W{};
 };
 
+// Levels taken in one go: from a position whose term lies in the no-tie
+// region of its level, one region a level, each the level's whole no-tie
+// region, the term past it in the next level's. Their steps tie nowhere, so
+// the target takes them as one sum of gains.
+template <class Int>
+struct LevelRun {
+    u64 levels = 0;      // levels taken; 0: none (the rest as before)
+    u64 gains = 0;       // the sum of their steps' gains, below the room given
+    Position<Int> at{};  // the position past them
+};
+
 // What a step did: reached a term in the origin's width of gains, or one of
 // a gain of more bits (the origin moves there), or one whose gain reaches
 // 2^53 (the walk ends before it).
@@ -248,6 +269,9 @@ public:
     u64 argument(const Position<Int>& at) const { return a0_ + at.d; }
     u64 gain(const Position<Int>& at) const { return g0_ + at.level; }
     Standing standing(const Position<Int>& at) const { return regions_.standing(at.L); }
+    // Whether the position's gain has the width in bits of g0's, whose margin
+    // the origin's regions take.
+    bool in_width(const Position<Int>& at) const { return at.level < wider_level_; }
     // T's growth from the position's argument to the next.
     Int growth_to_next(const Position<Int>& at) const { return growth_.per_term(at.d); }
 
@@ -281,6 +305,70 @@ public:
                                                               u64 count) {
         return o.slowly(at, standing, count);
     }
+
+    // The levels from the position on, in one go (LevelRun), as long as each
+    // region's end comes from the series' guess, checked exactly at once, and
+    // lies before last, the term there one level up and in that level's
+    // no-tie region, below the next gain of more bits, and the gains add up
+    // below room (the target's: short of where the sum would leave its
+    // binade, which the walk then finds region by region). The term at the
+    // position lies in its level's no-tie region.
+    //
+    // Each level's bound Z is the last one's plus 2^K: a bound of the region
+    // a position lies in, so it wraps nowhere (bound_from_origin). Past the
+    // region's end D, with X = W(D) - Z (at least 1 as D is the first past
+    // Z), the next term has L = X + no_tie_to - 2^K above the next level
+    // (L0 + W(D) - (level + 1) 2^K), and lies in its no-tie region where
+    // 2^K - (no_tie_to - no_tie_from) <= X <= 2^K.
+    [[gnu::noinline]] LevelRun<Int> level_run(const Position<Int>& from, u64 room) const {
+        SUMA_CHECK(standing(from) == Standing::no_tie);
+        // The origin's values as locals of the loop, which nothing else can
+        // reach: they stay in registers from one level to the next.
+        const Guess guess = guess_;
+        const Growth<Int> growth = growth_;
+        const Int unit = thresholds_.unit;
+        const Int X_least = least_past_region();
+        const u64 last = last_, level_end = wider_level_ - 1, g0 = g0_;
+        Int Z = bound_from_origin(from, Standing::no_tie);
+        Int W = from.W;
+        u64 d = from.d, level = from.level, gains = 0;
+        while (level < level_end) {
+            const double w = guess.w(approximately(Z));
+            if (!guess.serves(w)) {
+                break;
+            }
+            const u64 D = guess.by_series(w);
+            if (!(D > d && D < last)) {
+                break;
+            }
+            const Int W_D = growth.W(D);
+            const Int X = W_D - Z;  // past Z where W(D) > Z
+            if (!(Z < W_D) || Z < W_D - growth.per_term(D - 1) || X < X_least || unit < X) {
+                break;
+            }
+            // The gain g0 + level for each of the D - d terms: below room
+            // with the sum, or the run ends before this level.
+            u64 level_gains = 0;
+            if (__builtin_mul_overflow(g0 + level, D - d, &level_gains) || !(level_gains < room - gains)) {
+                break;
+            }
+            gains += level_gains;
+            d = D;
+            W = W_D;
+            ++level;
+            Z = Z + unit;
+        }
+        LevelRun<Int> run;
+        run.levels = level - from.level;
+        run.gains = gains;
+        run.at = {d, level, W, L0_ + W - unit * level};
+        return run;
+    }
+
+    // Whether level runs pay from this origin: where a term grows by little
+    // more than the least X, the next term lies too often in a tie region or
+    // near a level, and the run stops at its first level. Time only.
+    bool level_runs_pay() const { return level_runs_pay_; }
 
     // The position stepped on to the term D past the origin, where T has
     // grown by W: L past as many levels as it passes.
@@ -331,6 +419,10 @@ public:
     }
 
 private:
+    // The least X = W(D) - Z past a level's no-tie region, for the term at D
+    // to lie in the next level's (level_run).
+    Int least_past_region() const { return thresholds_.unit - (regions_.no_tie_to - regions_.no_tie_from); }
+
     // The region's upper bound on L.
     const Int& bound(Standing standing) const {
         return standing == Standing::tie ? regions_.tie_to : regions_.no_tie_to;
@@ -396,6 +488,10 @@ private:
         guess_ = Guess(approximately(dT0_), F_);
         growth_ = Growth<Int>(dT0_, F_, count_, guess_.by_root(0x1p62));  // where W nears the 64-bit bound
         last_ = std::min(growth_.d_max(), count_);
+        // A run's level passes where X >= least_past_region() and X is at most
+        // a term's growth, at least dT0 from here: most pass where dT0 is 8
+        // times that or more.
+        level_runs_pay_ = !(dT0_ < (least_past_region() << 3));
     }
 
     Thresholds<Int> thresholds_;
@@ -407,6 +503,7 @@ private:
     Int dT0_;
     u64 wider_level_ = 0;  // levels up to the first gain of more bits than g0's
     u64 last_ = 0;         // the last d a region's end is sought at: d_max, or the walk's end
+    bool level_runs_pay_ = false;
     Regions<Int> regions_{};
     Guess guess_;
     Growth<Int> growth_;
@@ -419,6 +516,7 @@ void check_state(const Origin<Int>& o, const Position<Int>& at, const Thresholds
                  const Polynomial& polynomial) {
     const u64 a = o.argument(at);
     const N T = polynomial.T<N>(a);
+    SUMA_CHECK(o.in_width(at));
     SUMA_CHECK(thresholds.gain(T) == N(o.gain(at)));
     SUMA_CHECK(thresholds.above_level(T) == N(at.L));
     SUMA_CHECK(growth_per_term<N>(polynomial.B(a), polynomial.fraction().F) == N(o.growth_to_next(at)));
@@ -451,6 +549,18 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
             if (standing == Standing::uncertain) {
                 left = Left::uncertain;
                 break;
+            }
+            if (standing == Standing::no_tie && o.level_runs_pay()) {
+                const LevelRun<Int> run = o.level_run(at, target.room_without_ties());
+                if (run.levels > 0) {
+                    target.steps_without_ties(run.gains);
+                    taken += run.at.d - at.d;  // short of n: the run stops before last
+                    at = run.at;
+#if SUMA_CHECKING
+                    check_state(o, at, thresholds, polynomial);
+#endif
+                    continue;
+                }
             }
             const RegionEnd<Int> end = o.region_end_quickly(at, standing, n - taken);
             if (end.kind == RegionEnd<Int>::missed) {

@@ -42,6 +42,10 @@ public:
     // Up to d >= 1 steps of the gain gain, all tying or none (the tie
     // algebra of step_model/binade.h): as many as keep m below 2^53, and how many.
     u64 plateau(u64 gain, bool tie, u64 d);
+    // Below what the gains of steps without ties must add up, for m to stay
+    // below 2^53; and such steps, their gains adding up to gains.
+    u64 room_without_ties() const { return two_to_53 - m_; }
+    void steps_without_ties(u64 gains);
 
 private:
     u64 m_;
@@ -55,6 +59,12 @@ public:
     // All d >= 1 steps, or none where the map outgrows a binade (then it is
     // no longer ready).
     u64 plateau(u64 gain, bool tie, u64 d);
+    // Below what the gains of steps without ties must add up, for the map
+    // to stay within a binade (they add to P before its first tie, to R
+    // after it: step_model/binade.h); and such steps, their gains adding up
+    // to gains.
+    u64 room_without_ties() const { return map.ready ? two_to_53 - (map.tie ? map.R : map.P) : 0; }
+    void steps_without_ties(u64 gains);
 };
 
 // The terms at a .. a + n - 1 of polynomial's arguments (a >= 2, for the
