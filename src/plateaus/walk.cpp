@@ -73,16 +73,6 @@ u64 steps_that_fit(u64 m, u64 g, u64 count) {
     return map.ready ? d : 0;
 }
 
-[[gnu::always_inline]] inline void ToSum::steps_without_ties(u64 gains) {
-    SUMA_CHECK(gains < room_without_ties());
-    m_ += gains;
-}
-
-[[gnu::always_inline]] inline void ToMap::steps_without_ties(u64 gains) {
-    SUMA_CHECK(gains < room_without_ties());
-    add_without_ties(map, gains);
-}
-
 namespace {
 
 // ---- 1. The guess, in doubles ----------------------------------------------------
@@ -244,6 +234,15 @@ struct LevelRun {
     Position<Int> at{};  // the position past them
 };
 
+// Regions taken in one go (Origin::region_run): their steps applied to a
+// target's run value, which the run carries in a register.
+template <class Int>
+struct RegionRun {
+    u64 regions = 0;     // regions taken; 0: none (the rest as before)
+    u64 value = 0;       // the target's run value after them
+    Position<Int> at{};  // the position past them
+};
+
 // What a step did: reached a term in the origin's width of gains, or one of
 // a gain of more bits (the origin moves there), or one whose gain reaches
 // 2^53 (the walk ends before it).
@@ -369,6 +368,89 @@ public:
     // more than the least X, the next term lies too often in a tie region or
     // near a level, and the run stops at its first level. Time only.
     bool level_runs_pay() const { return level_runs_pay_; }
+
+    // The regions from the position on, in one go, region after region as
+    // long as each one's end comes from the series' guess, checked exactly
+    // at once, and lies before last, and the term there stands at most one
+    // level up, below the next gain of more bits. Each region's plateau goes
+    // to value, a target's run value (ToSum, ToMap), by the tie algebra
+    // (step_model/binade.h), as long as it stays below 2^53 and, without
+    // ties (a map before its first tie), the region has none. The run stops
+    // after a region whose next term is too near a level to tell, or ties
+    // where ties are not taken, or lies in a no-tie region where level runs
+    // pay; the walk goes on from there.
+    //
+    // The state steps without a product: L moves with W, and the region's
+    // bound on W is Z = W - L + bound, as L0 + W - level 2^K = L; Z wraps
+    // nowhere, as the position lies in the region (bound_from_origin).
+    [[gnu::noinline]] RegionRun<Int> region_run(const Position<Int>& from, Standing standing, u64 value,
+                                                bool ties) const {
+        // Where level runs pay, they take the no-tie regions: this run stops
+        // before one.
+        const bool to_level_runs = level_runs_pay_;
+        SUMA_CHECK(standing == Standing::tie || standing == Standing::no_tie);
+        SUMA_CHECK(in_binade(value));
+        // The origin's values as locals of the loop, which nothing else can
+        // reach: they stay in registers from one region to the next.
+        const Guess guess = guess_;
+        const Growth<Int> growth = growth_;
+        const Regions<Int> regions = regions_;
+        const Int unit = thresholds_.unit;
+        const u64 last = last_, wider_level = wider_level_, g0 = g0_;
+        Position<Int> at = from;
+        u64 regions_taken = 0;
+        for (;;) {
+            if (standing == Standing::tie && !ties) {
+                break;
+            }
+            const Int Z = at.W - at.L + (standing == Standing::tie ? regions.tie_to : regions.no_tie_to);
+            const double w = guess.w(approximately(Z));
+            if (!guess.serves(w)) {
+                break;
+            }
+            const u64 D = guess.by_series(w);
+            if (!(D > at.d && D < last)) {
+                break;
+            }
+            const Int W_D = growth.W(D);
+            if (!(Z < W_D) || Z < W_D - growth.per_term(D - 1)) {
+                break;  // not the first past Z
+            }
+            // The term at D: at most one level up, within the width of gains.
+            Int L = at.L + (W_D - at.W);
+            u64 level = at.level;
+            if (!(L < unit)) {
+                L = L - unit;
+                ++level;
+                if (!(L < unit) || level >= wider_level) {
+                    break;
+                }
+            }
+            // The plateau of D - d steps of the gain g0 + level, below 2^53.
+            const u64 g = g0 + at.level, d = D - at.d;
+            u64 next = 0;
+            if (standing == Standing::tie) {
+                u64 further = 0;
+                if (__builtin_mul_overflow(d - 1, further_gain(g, true), &further) ||
+                    __builtin_add_overflow(after_first(value, g, true), further, &next)) {
+                    break;
+                }
+            } else if (__builtin_mul_overflow(d, g, &next) || __builtin_add_overflow(next, value, &next)) {
+                break;
+            }
+            if (!in_binade(next)) {
+                break;
+            }
+            value = next;
+            at = {D, level, W_D, L};
+            ++regions_taken;
+            standing = regions.standing(L);
+            if (standing == Standing::uncertain || (standing == Standing::no_tie && to_level_runs)) {
+                break;
+            }
+        }
+        return {regions_taken, value, at};
+    }
 
     // The position stepped on to the term D past the origin, where T has
     // grown by W: L past as many levels as it passes.
@@ -551,9 +633,9 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
                 break;
             }
             if (standing == Standing::no_tie && o.level_runs_pay()) {
-                const LevelRun<Int> run = o.level_run(at, target.room_without_ties());
+                const LevelRun<Int> run = o.level_run(at, two_to_53 - target.run_value());
                 if (run.levels > 0) {
-                    target.steps_without_ties(run.gains);
+                    target.set_run_value(target.run_value() + run.gains);
                     taken += run.at.d - at.d;  // short of n: the run stops before last
                     at = run.at;
 #if SUMA_CHECKING
@@ -561,6 +643,16 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
 #endif
                     continue;
                 }
+            }
+            const RegionRun<Int> run = o.region_run(at, standing, target.run_value(), target.run_takes_ties());
+            if (run.regions > 0) {
+                target.set_run_value(run.value);
+                taken += run.at.d - at.d;  // short of n: the run stops before last
+                at = run.at;
+#if SUMA_CHECKING
+                check_state(o, at, thresholds, polynomial);
+#endif
+                continue;
             }
             const RegionEnd<Int> end = o.region_end_quickly(at, standing, n - taken);
             if (end.kind == RegionEnd<Int>::missed) {

@@ -42,10 +42,11 @@ public:
     // Up to d >= 1 steps of the gain gain, all tying or none (the tie
     // algebra of step_model/binade.h): as many as keep m below 2^53, and how many.
     u64 plateau(u64 gain, bool tie, u64 d);
-    // Below what the gains of steps without ties must add up, for m to stay
-    // below 2^53; and such steps, their gains adding up to gains.
-    u64 room_without_ties() const { return two_to_53 - m_; }
-    void steps_without_ties(u64 gains);
+    // The value the walk's region runs step on, by the tie algebra, with
+    // ties or without: m itself.
+    u64 run_value() const { return m_; }
+    bool run_takes_ties() const { return true; }
+    void set_run_value(u64 value) { m_ = value; }
 
 private:
     u64 m_;
@@ -59,12 +60,12 @@ public:
     // All d >= 1 steps, or none where the map outgrows a binade (then it is
     // no longer ready).
     u64 plateau(u64 gain, bool tie, u64 d);
-    // Below what the gains of steps without ties must add up, for the map
-    // to stay within a binade (they add to P before its first tie, to R
-    // after it: step_model/binade.h); and such steps, their gains adding up
-    // to gains.
-    u64 room_without_ties() const { return map.ready ? two_to_53 - (map.tie ? map.R : map.P) : 0; }
-    void steps_without_ties(u64 gains);
+    // The value the walk's region runs step on: before the map's first tie,
+    // P, for steps without ties only; after it, R, which every further step
+    // takes by the tie algebra (step_model/binade.h).
+    u64 run_value() const { return map.tie ? map.R : map.P; }
+    bool run_takes_ties() const { return map.tie; }
+    void set_run_value(u64 value) { (map.tie ? map.R : map.P) = value; }
 };
 
 // The terms at a .. a + n - 1 of polynomial's arguments (a >= 2, for the
