@@ -9,8 +9,8 @@
 // Terms of the form extended (whole arguments after last_whole_argument,
 // 2.4e9, and every fractional one) followed by a kernel's lanes from the exact
 // polynomial T (step_model/polynomial.h), not term by term; the extended steps
-// (extended/steps.h's fill_terms) only redo the rare pieces that the
-// polynomial cannot settle.
+// (extended/steps.h's fill_terms) only redo the rare groups of terms (one a
+// lane, in a piece of 64) that the polynomial cannot settle.
 //
 // Why that is exact. The extended term t lies within eps of T (step_model/polynomial.h).
 // step_model/binade.h's classifier, with the margin e = eps, bounds the gains of every
@@ -20,8 +20,9 @@
 // and G+ = G- exactly where every such t gains the same and none ties.
 // G+ >= G- always, so if the sums of G+ and of G- over a piece agree, they
 // agree term by term: a kernel compares the sums of a piece, as it does for
-// the exact forms, and a piece where they differ (a tie, or a term within eps
-// of a threshold: about 2^-11 of the terms) takes the extended terms.
+// the exact forms, and in a piece where they differ (a tie, or a term within
+// eps of a threshold: about 2^-11 of the terms) each group of one term a
+// lane where they differ takes the extended terms.
 //
 // In integers. Every T is a whole number of units 2^-2F, where 2^k is 2^K
 // units (K = k + 2F); so are the thresholds. Over a run from its first

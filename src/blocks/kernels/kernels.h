@@ -6,8 +6,9 @@
 
 // Kernels: the maps of blocks of steps (step_model/binade.h), one set per instruction set.
 // Every kernel of a set gives the very same map; the vector ones take a piece
-// of 64 steps at a time in lanes (run.h), and a piece they cannot settle is
-// redone step by step.
+// of 64 steps at a time in lanes (run.h), and a piece they cannot settle
+// group by group of one term a lane, only the groups it cannot settle step
+// by step (vector_kernel.inc's settle_piece).
 //
 // The vector kernels are written once (vector_kernel.inc) and compiled for
 // each instruction set in a file of its own. The instruction set is chosen in
