@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "blocks/kernels/choice.h"
+#include "blocks/kernels/kernels.h"
 #include "extended/extended.h"
 #include "extended/steps.h"
 #include "ground/parallel.h"
@@ -258,6 +259,7 @@ void BM_blocks_term(benchmark::State& state, const char* name) {
     if (set == nullptr) {
         return;
     }
+    u64 stepped = 0;
     {
         const ForcedKernels forced(set);
         const ForcedBlocks blocks_only;
@@ -265,9 +267,16 @@ void BM_blocks_term(benchmark::State& state, const char* name) {
         for (auto _ : state) {
             benchmark::DoNotOptimize(sum_from(s, weight_start, weight_terms, Progress{}));
         }
+        // Once more, untimed, counting the terms that the vector kernels take
+        // one by one, in the groups of the pieces they cannot settle (the
+        // scalar kernels take every term so, and count none).
+        count_stepped_terms(true);
+        benchmark::DoNotOptimize(sum_from(s, weight_start, weight_terms, Progress{}));
+        stepped = count_stepped_terms(false);
     }
     state.counters["s_per_term"] = benchmark::Counter(
         static_cast<double>(weight_terms), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["stepped_share"] = static_cast<double>(stepped) / static_cast<double>(weight_terms);
 }
 
 void BM_plateaus_level(benchmark::State& state) {

@@ -380,9 +380,8 @@ public:
     // where ties are not taken, or lies in a no-tie region where level runs
     // pay; the walk goes on from there.
     //
-    // The state steps without a product: L moves with W, and the region's
-    // bound on W is Z = W - L + bound, as L0 + W - level 2^K = L; Z wraps
-    // nowhere, as the position lies in the region (bound_from_origin).
+    // L moves with W; Z wraps nowhere, as the position lies in the region
+    // (bound_from_origin).
     [[gnu::noinline]] RegionRun<Int> region_run(const Position<Int>& from, Standing standing, u64 value,
                                                 bool ties) const {
         // Where level runs pay, they take the no-tie regions: this run stops
@@ -396,6 +395,7 @@ public:
         const Growth<Int> growth = growth_;
         const Regions<Int> regions = regions_;
         const Int unit = thresholds_.unit;
+        const Int L0 = L0_;
         const u64 last = last_, wider_level = wider_level_, g0 = g0_;
         Position<Int> at = from;
         u64 regions_taken = 0;
@@ -403,7 +403,9 @@ public:
             if (standing == Standing::tie && !ties) {
                 break;
             }
-            const Int Z = at.W - at.L + (standing == Standing::tie ? regions.tie_to : regions.no_tie_to);
+            // From the level, not from L: the next region's bound need not
+            // wait for this one's end, which the processor guesses.
+            const Int Z = unit * at.level + (standing == Standing::tie ? regions.tie_to : regions.no_tie_to) - L0;
             const double w = guess.w(approximately(Z));
             if (!guess.serves(w)) {
                 break;

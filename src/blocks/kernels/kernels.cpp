@@ -1,5 +1,24 @@
 #include "blocks/kernels/kernels.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<u64> stepped_count{0};  // count_stepped_terms
+
+}  // namespace
+
+bool counting_stepped_terms = false;
+
+u64 count_stepped_terms(bool on) {
+    counting_stepped_terms = on;
+    return stepped_count.exchange(0, std::memory_order_relaxed);
+}
+
+void stepped_one_by_one(u64 n) {
+    stepped_count.fetch_add(n, std::memory_order_relaxed);
+}
+
 void map_with(const Kernels& kernels, Map& map, const Run& run) {
     SUMA_CHECK(run.n > 0 && run.j >= 0 && run.j <= 63);
     if (!map.ready) {

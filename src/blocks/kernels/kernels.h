@@ -49,6 +49,17 @@ struct Kernels {
 void map_with(const Kernels& kernels, Map& map, const Run& run);
 void map_with(const Kernels& kernels, Map& map, const u64* v, u64 n, const StepConstants& c);
 
+// For the benchmark's share of such terms: the terms the vector kernels take
+// one by one in the groups of the pieces they cannot settle
+// (vector_kernel.inc's settle_piece; not a run's tail short of a piece),
+// counted from count_stepped_terms(true) on, up to count_stepped_terms(false),
+// which returns them. Off, as it is unless the benchmark asks, the kernels
+// only test the flag: a count that all cores add to costs them time.
+u64 count_stepped_terms(bool on);
+// The count, where counting is on.
+void stepped_one_by_one(u64 n);
+extern bool counting_stepped_terms;
+
 // Every step on its own, in plain 64-bit integers: every processor.
 extern const Kernels scalar_kernels;
 
