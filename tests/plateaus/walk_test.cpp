@@ -2,8 +2,9 @@
 // sum and into a map, against the x87 unit's plain steps one by one. The
 // windows reach the walk's 64-bit integers and its 128- and 192-bit ones,
 // regions longer than a 64-bit origin reaches, the gain's width in bits
-// changing inside a window, terms with levels of their own, the sum leaving
-// its binade inside a plateau, and terms too large for the binade at all.
+// changing inside a window (in level runs and in region runs), terms with
+// levels of their own, the sum leaving its binade inside a plateau, and terms
+// too large for the binade at all.
 
 #include "plateaus/walk.h"
 
@@ -136,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"Bits64GainPasses2To20", "64 bits, the gain passes 2^20", gain_edge - (u64{1} << 20), u64{1} << 21, 48,
                  m0},
         WalkCase{"Bits64GainPasses64", "64 bits, the gain passes 64", gain_edge - (u64{1} << 20), u64{1} << 21, 62, m0},
+        // About 74 terms a level, a term's growth 28 times the tie region's
+        // width: the levels go in runs, and the gain's width changes under one.
+        WalkCase{"Bits64LevelRunsPassGain2To20", "64 bits, level runs across the gain's passing 2^20",
+                 where_term_reaches(56) - (u64{1} << 16), u64{1} << 17, 36, m0},
         WalkCase{"Bits64LevelsOfTheirOwn", "64 bits, terms with levels of their own", three_e9, 100, 20, u64{1} << 52},
         WalkCase{"Bits64SumLeavesInsidePlateau", "64 bits, the sum leaves its binade inside a plateau", three_e9,
                  u64{1} << 22, series_binade(three_e9), two_to_53 - (u64{1} << 30)},
