@@ -19,7 +19,9 @@
 // BM_blocks_term and BM_plateaus_level on a 2-core x86-64 machine with
 // AVX-512 whose x87 unit takes 6.3 ns a plain step (6.0 ns a term of the
 // plain loop, without its sum's rounding), on 2026-12-16, all cores
-// each. Time only: a wrong weight costs time, never a bit.
+// each. With the cheaper levels and pieces of 2026-12-19, AVX2 at 15 and 10
+// was no faster at any count on an AVX2 machine, so they stand. Time only: a
+// wrong weight costs time, never a bit.
 struct Kernels {
     const char* name;
     // Terms of the blocks in the time the plateaus take for one level of the
