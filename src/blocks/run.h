@@ -14,7 +14,10 @@
 // gain (step_model/binade.h) from above and from below. After each term both
 // grow by their first difference, and that grows by second_difference(S).
 // Where the two bounds agree for every term of a piece, that is the gain and
-// the piece holds no tie; where they differ, the piece takes the exact steps.
+// the piece holds no tie; where they differ, the piece is settled group by
+// group (one term a lane), and a group whose bounds differ takes its steps
+// one by one: from the bounds themselves where they are exact
+// (bounds_exact), else by step_by_step.
 //
 // base_gain is the part of every gain that the run's terms share, added once
 // per step instead of being carried in the lanes: the high part of T(a0) plus

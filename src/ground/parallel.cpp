@@ -20,7 +20,8 @@ namespace {
 
 unsigned forced = 0;  // by force_cores
 
-// The cores this process may run on: a container's CPU set or taskset may
+// The cores this process may run on, as the calling thread's affinity says
+// (a thread starts with its process's): a container's CPU set or taskset may
 // allow far fewer than the machine has, and more threads than cores would
 // only take turns. Where the system cannot tell, std::thread's count.
 unsigned allowed_cores() {

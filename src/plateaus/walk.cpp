@@ -321,6 +321,7 @@ public:
     // 2^K - (no_tie_to - no_tie_from) <= X <= 2^K.
     [[gnu::noinline]] LevelRun<Int> level_run(const Position<Int>& from, u64 room) const {
         SUMA_CHECK(standing(from) == Standing::no_tie);
+        SUMA_CHECK(room >= 1 && room <= two_to_53);
         // The origin's values as locals of the loop, which nothing else can
         // reach: they stay in registers from one level to the next.
         const Guess guess = guess_;
@@ -490,8 +491,8 @@ public:
 
     // The origin o moved up to the position at; the position there is its
     // start(). Taken and given by value, as region_end_slowly is, so that the
-    // walk's own origin never has its address taken and its values stay in
-    // registers from one region to the next.
+    // walk's general round keeps the origin's values where its quick round
+    // and the runs want them.
     [[gnu::noinline]] static Origin moved(Origin o, Position<Int> at) {
         o.a0_ += at.d;
         o.g0_ += at.level;
@@ -504,7 +505,8 @@ public:
 
 private:
     // The least X = W(D) - Z past a level's no-tie region, for the term at D
-    // to lie in the next level's (level_run).
+    // to lie in the next level's (level_run); at most 2^K where that region
+    // is not empty.
     Int least_past_region() const { return thresholds_.unit - (regions_.no_tie_to - regions_.no_tie_from); }
 
     // The region's upper bound on L.
@@ -575,7 +577,7 @@ private:
         // A run's level passes where X >= least_past_region() and X is at most
         // a term's growth, at least dT0 from here: most pass where dT0 is 8
         // times that or more.
-        level_runs_pay_ = !(dT0_ < (least_past_region() << 3));
+        level_runs_pay_ = !(regions_.no_tie_to < regions_.no_tie_from) && !(dT0_ < (least_past_region() << 3));
     }
 
     Thresholds<Int> thresholds_;
@@ -608,10 +610,11 @@ void check_state(const Origin<Int>& o, const Position<Int>& at, const Thresholds
 #endif
 
 // The walk of n terms from the origin o into target; thresholds in N bits,
-// for the extended terms. Returns the terms taken. Each round takes one
-// region, or one term too near a level: guess and check (region_end_quickly,
-// else region_end_slowly), the plateau, the step (step_to); the origin moves
-// only where the check or the step says so.
+// for the extended terms. Returns the terms taken. Each round takes a run of
+// levels or regions (level_run, region_run), or one region, or one term too
+// near a level: guess and check (region_end_quickly, else
+// region_end_slowly), the plateau, the step (step_to); the origin moves only
+// where the check or the step says so.
 template <class Int, class N, class Target>
 u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const Polynomial& polynomial) {
     // The target, and the origin, as values of this loop's own, which no
@@ -622,9 +625,9 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
     u64 taken = 0;
     while (taken < n) {
         // The quick round, region after region while each guess checks at
-        // once and each step stays in the width of gains: no call, no store
-        // but the target's and the position's, so that the origin's values
-        // stay in registers (half again as quick as the general round).
+        // once and each step stays in the width of gains: most of them in
+        // the runs, each a loop of its own over the origin's values; the
+        // rest with no call and no store but the target's and the position's.
         enum class Left { uncertain, missed, stepped, full } left;
         Standing standing;
         Stepped stepped = Stepped::same_width;

@@ -40,8 +40,9 @@ public:
     u64 m() const { return m_; }
 
     // Up to d >= 1 steps of the gain gain, all tying or none (the tie
-    // algebra of step_model/binade.h): as many as keep m below 2^53, and how many.
-    u64 plateau(u64 gain, bool tie, u64 d);
+    // algebra of step_model/binade.h): as many as keep m below 2^53, and how
+    // many. Inline, defined where the walk takes it (plateaus/walk.cpp).
+    inline u64 plateau(u64 gain, bool tie, u64 d);
     // The value the walk's region runs step on, by the tie algebra, with
     // ties or without: m itself.
     u64 run_value() const { return m_; }
@@ -58,8 +59,8 @@ public:
     Map map;
 
     // All d >= 1 steps, or none where the map outgrows a binade (then it is
-    // no longer ready).
-    u64 plateau(u64 gain, bool tie, u64 d);
+    // no longer ready). Inline, as ToSum's.
+    inline u64 plateau(u64 gain, bool tie, u64 d);
     // The value the walk's region runs step on: before the map's first tie,
     // P, for steps without ties only; after it, R, which every further step
     // takes by the tie algebra (step_model/binade.h).

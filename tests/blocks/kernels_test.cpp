@@ -122,8 +122,9 @@ TEST(Kernels, MapsMatchPlainSteps) {
 #endif
 }
 
-// Both ways a tie can go: kernels step each 64-term piece with a tie one by
-// one, so a block with many ties must still agree with the plain steps.
+// Both ways a tie can go: kernels settle each 64-term piece with a tie group
+// by group, and step a group with a tie one by one, so a block with many
+// ties, several in a piece, must still agree with the plain steps.
 TEST(Kernels, StretchesWithTiesGoStepByStep) {
     for (const Kernels* set : processor_kernels()) {
         // Around 2^53 the sum is 2^53 + even numbers only: k = 1 with ties at
