@@ -193,6 +193,12 @@ private:
     u64 d_max_ = 0;
 };
 
+// Whether D is the first d with W(d) > Z, given W_D = W(D): W(D) > Z >= W(D - 1).
+template <class Int>
+bool first_past(const Growth<Int>& growth, const Int& Z, u64 D, const Int& W_D) {
+    return Z < W_D && !(Z < W_D - growth.per_term(D - 1));
+}
+
 // ---- 3. The step: the walk's state -----------------------------------------------
 //
 // The walk stands at a term d terms past an origin a0, `level` levels above
@@ -288,7 +294,7 @@ public:
             const u64 D = guess_.by_series(w);
             if (D > at.d && D <= last_) {
                 const Int W_D = growth_.W(D);
-                if (first_past(Z, D, W_D)) {
+                if (first_past(growth_, Z, D, W_D)) {
                     return {RegionEnd<Int>::past, D - at.d, D, W_D};
                 }
             }
@@ -343,7 +349,7 @@ public:
             }
             const Int W_D = growth.W(D);
             const Int X = W_D - Z;  // past Z where W(D) > Z
-            if (!(Z < W_D) || Z < W_D - growth.per_term(D - 1) || X < X_least || unit < X) {
+            if (!first_past(growth, Z, D, W_D) || X < X_least || unit < X) {
                 break;
             }
             // The gain g0 + level for each of the D - d terms: below room
@@ -416,8 +422,8 @@ public:
                 break;
             }
             const Int W_D = growth.W(D);
-            if (!(Z < W_D) || Z < W_D - growth.per_term(D - 1)) {
-                break;  // not the first past Z
+            if (!first_past(growth, Z, D, W_D)) {
+                break;
             }
             // The term at D: at most one level up, within the width of gains.
             Int L = at.L + (W_D - at.W);
@@ -430,18 +436,8 @@ public:
                 }
             }
             // The plateau of D - d steps of the gain g0 + level, below 2^53.
-            const u64 g = g0 + at.level, d = D - at.d;
             u64 next = 0;
-            if (standing == Standing::tie) {
-                u64 further = 0;
-                if (__builtin_mul_overflow(d - 1, further_gain(g, true), &further) ||
-                    __builtin_add_overflow(after_first(value, g, true), further, &next)) {
-                    break;
-                }
-            } else if (__builtin_mul_overflow(d, g, &next) || __builtin_add_overflow(next, value, &next)) {
-                break;
-            }
-            if (!in_binade(next)) {
+            if (!plateau_in_binade(value, g0 + at.level, standing == Standing::tie, D - at.d, next)) {
                 break;
             }
             value = next;
@@ -514,11 +510,6 @@ private:
         return standing == Standing::tie ? regions_.tie_to : regions_.no_tie_to;
     }
 
-    // Whether D is the first d with W(d) > Z, given W_D = W(D): W(D) > Z >= W(D - 1).
-    bool first_past(const Int& Z, u64 D, const Int& W_D) const {
-        return Z < W_D && !(Z < W_D - growth_.per_term(D - 1));
-    }
-
     // The bound Z on W for the region of the term at the position.
     // W(d) <= Z at the position, as its term lies in the region; the first d
     // past the region is the first with W(d) > Z. No value wraps: the position
@@ -554,13 +545,13 @@ private:
         const u64 D0 = guess_.serves(w) ? std::clamp(guess_.by_series(w), at.d + 1, last)
                                         : clamped(guess_.by_root(Z_approx), at.d + 1, last);
         const Int W0 = growth_.W(D0);
-        if (first_past(Z, D0, W0)) {
+        if (first_past(growth_, Z, D0, W0)) {
             return {RegionEnd<Int>::past, D0 - at.d, D0, W0};
         }
-        if (!(Z < W0) && D0 < last && first_past(Z, D0 + 1, W0 + growth_.per_term(D0))) {
+        if (!(Z < W0) && D0 < last && first_past(growth_, Z, D0 + 1, W0 + growth_.per_term(D0))) {
             return {RegionEnd<Int>::past, D0 + 1 - at.d, D0 + 1, W0 + growth_.per_term(D0)};
         }
-        if (Z < W0 && D0 - 1 > at.d && first_past(Z, D0 - 1, W0 - growth_.per_term(D0 - 1))) {
+        if (Z < W0 && D0 - 1 > at.d && first_past(growth_, Z, D0 - 1, W0 - growth_.per_term(D0 - 1))) {
             return {RegionEnd<Int>::past, D0 - 1 - at.d, D0 - 1, W0 - growth_.per_term(D0 - 1)};
         }
         const u64 D = first_true_from(at.d + 1, last, D0, [&](u64 i) { return Z < growth_.W(i); });
@@ -576,8 +567,8 @@ private:
         last_ = std::min(growth_.d_max(), count_);
         // A run's level passes where X >= least_past_region() and X is at most
         // a term's growth, at least dT0 from here: most pass where dT0 is 8
-        // times that or more.
-        level_runs_pay_ = !(regions_.no_tie_to < regions_.no_tie_from) && !(dT0_ < (least_past_region() << 3));
+        // times that or more (a shift of dT0, which cannot wrap).
+        level_runs_pay_ = !(regions_.no_tie_to < regions_.no_tie_from) && !((dT0_ >> 3) < least_past_region());
     }
 
     Thresholds<Int> thresholds_;

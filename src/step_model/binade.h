@@ -264,6 +264,15 @@ inline void add_plateau(Map& map, u64 g, bool tie, u64 d) {
     (map.tie ? map.R : map.P) += (d - 1) * further_gain(g, tie);
 }
 
+// m (below 2^53) after d >= 1 steps of the gain g, all tying or none, by the
+// same algebra, into after: false where that reaches 2^53 or more (the sum
+// leaves its binade), or would wrap.
+inline bool plateau_in_binade(u64 m, u64 g, bool tie, u64 d, u64& after) {
+    u64 further = 0;
+    return !__builtin_mul_overflow(d - 1, further_gain(g, tie), &further) &&
+           !__builtin_add_overflow(after_first(m, g, tie), further, &after) && in_binade(after);
+}
+
 // A valid result is below 2^53, so a map past that is no use; noting it early
 // also keeps the sums far from overflowing.
 inline void check_range(Map& map) {

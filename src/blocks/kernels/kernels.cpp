@@ -8,7 +8,7 @@ std::atomic<u64> stepped_count{0};  // count_stepped_terms
 
 }  // namespace
 
-bool counting_stepped_terms = false;
+std::atomic<bool> counting_stepped_terms{false};
 
 u64 count_stepped_terms(bool on) {
     counting_stepped_terms = on;

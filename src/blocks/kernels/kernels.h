@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "blocks/run.h"
 #include "ground/platform.h"
 #include "step_model/binade.h"
@@ -60,7 +62,7 @@ void map_with(const Kernels& kernels, Map& map, const u64* v, u64 n, const StepC
 u64 count_stepped_terms(bool on);
 // The count, where counting is on.
 void stepped_one_by_one(u64 n);
-extern bool counting_stepped_terms;
+extern std::atomic<bool> counting_stepped_terms;
 
 // Every step on its own, in plain 64-bit integers: every processor.
 extern const Kernels scalar_kernels;
