@@ -229,19 +229,11 @@ struct RegionEnd {
     Int W{};
 };
 
-// Levels taken in one go: from a position whose term lies in the no-tie
-// region of its level, one region a level, each the level's whole no-tie
-// region, the term past it in the next level's. Their steps tie nowhere, so
-// the target takes them as one sum of gains.
-template <class Int>
-struct LevelRun {
-    u64 levels = 0;      // levels taken; 0: none (the rest as before)
-    u64 gains = 0;       // the sum of their steps' gains, below the room given
-    Position<Int> at{};  // the position past them
-};
-
-// Regions taken in one go (Origin::region_run): their steps applied to a
-// target's run value, which the run carries in a register.
+// Regions taken in one go (Origin::level_run, Origin::region_run): their
+// steps applied to a target's run value, which the run carries in a
+// register. A level run's regions are whole levels: from a position whose
+// term lies in the no-tie region of its level, one region a level, each the
+// level's whole no-tie region, the term past it in the next level's.
 template <class Int>
 struct RegionRun {
     u64 regions = 0;     // regions taken; 0: none (the rest as before)
@@ -311,13 +303,14 @@ public:
         return o.slowly(at, standing, count);
     }
 
-    // The levels from the position on, in one go (LevelRun), as long as each
+    // The levels from the position on, in one go (RegionRun), as long as each
     // region's end comes from the series' guess, checked exactly at once, and
     // lies before last, the term there one level up and in that level's
-    // no-tie region, below the next gain of more bits, and the gains add up
-    // below room (the target's: short of where the sum would leave its
-    // binade, which the walk then finds region by region). The term at the
-    // position lies in its level's no-tie region.
+    // no-tie region, below the next gain of more bits, and value, a target's
+    // run value, stays below 2^53 with their gains (short of where the sum
+    // would leave its binade, which the walk then finds region by region):
+    // their steps tie nowhere, so their gains add to it as one sum. The term
+    // at the position lies in its level's no-tie region.
     //
     // Each level's bound Z is the last one's plus 2^K: a bound of the region
     // a position lies in, so it wraps nowhere (bound_from_origin). Past the
@@ -325,9 +318,10 @@ public:
     // Z), the next term has L = X + no_tie_to - 2^K above the next level
     // (L0 + W(D) - (level + 1) 2^K), and lies in its no-tie region where
     // 2^K - (no_tie_to - no_tie_from) <= X <= 2^K.
-    [[gnu::noinline]] LevelRun<Int> level_run(const Position<Int>& from, u64 room) const {
+    [[gnu::noinline]] RegionRun<Int> level_run(const Position<Int>& from, u64 value) const {
         SUMA_CHECK(standing(from) == Standing::no_tie);
-        SUMA_CHECK(room >= 1 && room <= two_to_53);
+        SUMA_CHECK(in_binade(value));
+        const u64 room = two_to_53 - value;
         // The origin's values as locals of the loop, which nothing else can
         // reach: they stay in registers from one level to the next.
         const Guess guess = guess_;
@@ -364,11 +358,7 @@ public:
             ++level;
             Z = Z + unit;
         }
-        LevelRun<Int> run;
-        run.levels = level - from.level;
-        run.gains = gains;
-        run.at = {d, level, W, L0_ + W - unit * level};
-        return run;
+        return {level - from.level, value + gains, {d, level, W, L0_ + W - unit * level}};
     }
 
     // Whether level runs pay from this origin: where a term grows by little
@@ -628,19 +618,13 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
                 left = Left::uncertain;
                 break;
             }
+            RegionRun<Int> run;
             if (standing == Standing::no_tie && o.level_runs_pay()) {
-                const LevelRun<Int> run = o.level_run(at, two_to_53 - target.run_value());
-                if (run.levels > 0) {
-                    target.set_run_value(target.run_value() + run.gains);
-                    taken += run.at.d - at.d;  // short of n: the run stops before last
-                    at = run.at;
-#if SUMA_CHECKING
-                    check_state(o, at, thresholds, polynomial);
-#endif
-                    continue;
-                }
+                run = o.level_run(at, target.run_value());
             }
-            const RegionRun<Int> run = o.region_run(at, standing, target.run_value(), target.run_takes_ties());
+            if (run.regions == 0) {
+                run = o.region_run(at, standing, target.run_value(), target.run_takes_ties());
+            }
             if (run.regions > 0) {
                 target.set_run_value(run.value);
                 taken += run.at.d - at.d;  // short of n: the run stops before last
