@@ -416,6 +416,8 @@ public:
                 break;
             }
             // The term at D: at most one level up, within the width of gains.
+            // step_to's work for that one case, on the loop's own values: the
+            // call made the one-core walk about 40% slower (2026-12-19).
             Int L = at.L + (W_D - at.W);
             u64 level = at.level;
             if (!(L < unit)) {
