@@ -366,26 +366,32 @@ public:
     // near a level, and the run stops at its first level. Time only.
     bool level_runs_pay() const { return level_runs_pay_; }
 
-    // The regions from the position on, in one go, region after region as
-    // long as each one's end comes from the series' guess, checked exactly
-    // at once, and lies before last, and the term there stands at most one
-    // level up, below the next gain of more bits. Each region's plateau goes
-    // to value, a target's run value (ToSum, ToMap), by the tie algebra
-    // (step_model/binade.h), as long as it stays below 2^53 and, without
-    // ties (a map before its first tie), the region has none. The run stops
-    // after a region whose next term is too near a level to tell, or ties
-    // where ties are not taken, or lies in a no-tie region where level runs
-    // pay; the walk goes on from there.
+    // The regions from the position on, in one go, in their order along W:
+    // the tie region of each level, then its no-tie region, whether or not a
+    // term lies in it. Each region's bounds on W are its bounds on L moved by
+    // the level and L0, so its end D, the first d with W(d) past its upper
+    // bound Z, comes from the series' guess at Z alone and is checked exactly
+    // at once; no guess waits for the last region's outcome, nor a branch
+    // on it (the walk alone on one core took about 7% less a level than
+    // region by region, each bound chosen by where the last term landed: the
+    // best of eight runs each, 2026-12-19). The terms of a region are those
+    // from the last region's end to its own, none or more; each region's
+    // plateau goes to value, a target's run value (ToSum, ToMap), by the tie
+    // algebra (step_model/binade.h).
     //
-    // L moves with W; Z wraps nowhere, as the position lies in the region
-    // (bound_from_origin).
+    // The run goes on as long as each end lies before last, the term there
+    // within 2^K past Z (at most one level up) and below the next gain of
+    // more bits, the first term of each region not below the region (in the
+    // uncertain gap between two regions: the walk's general round takes it),
+    // value below 2^53 and, without ties (a map before its first tie), no
+    // term in a tie region. Where level runs pay, it stops before a no-tie
+    // region, for them. Every bound it forms is that of a region at or past
+    // the position's, so no value wraps (bound_from_origin).
     [[gnu::noinline]] RegionRun<Int> region_run(const Position<Int>& from, Standing standing, u64 value,
                                                 bool ties) const {
-        // Where level runs pay, they take the no-tie regions: this run stops
-        // before one.
-        const bool to_level_runs = level_runs_pay_;
         SUMA_CHECK(standing == Standing::tie || standing == Standing::no_tie);
         SUMA_CHECK(in_binade(value));
+        const bool to_level_runs = level_runs_pay_;
         // The origin's values as locals of the loop, which nothing else can
         // reach: they stay in registers from one region to the next.
         const Guess guess = guess_;
@@ -394,53 +400,61 @@ public:
         const Int unit = thresholds_.unit;
         const Int L0 = L0_;
         const u64 last = last_, wider_level = wider_level_, g0 = g0_;
-        Position<Int> at = from;
-        u64 regions_taken = 0;
-        for (;;) {
-            if (standing == Standing::tie && !ties) {
-                break;
+        u64 D = from.d, level = from.level, regions_taken = 0;
+        Int W = from.W;
+        // The region of the kind tie at the level: false where the run stops
+        // before it. The position's own region needs no look below it.
+        const auto take = [&](bool tie, u64 at_level, bool own) -> bool {
+            const Int level_W = unit * at_level - L0;
+            if (!own && W < level_W + (tie ? regions.tie_from : regions.no_tie_from)) {
+                return false;  // the first term left lies below the region
             }
-            // From the level, not from L: the next region's bound need not
-            // wait for this one's end, which the processor guesses.
-            const Int Z = unit * at.level + (standing == Standing::tie ? regions.tie_to : regions.no_tie_to) - L0;
+            const Int Z = level_W + (tie ? regions.tie_to : regions.no_tie_to);
             const double w = guess.w(approximately(Z));
             if (!guess.serves(w)) {
-                break;
+                return false;
             }
-            const u64 D = guess.by_series(w);
-            if (!(D > at.d && D < last)) {
-                break;
+            const u64 D_end = guess.by_series(w);
+            if (!(D_end < last) || at_level + 1 >= wider_level) {
+                return false;
             }
-            const Int W_D = growth.W(D);
-            if (!first_past(growth, Z, D, W_D)) {
-                break;
+            const Int W_end = growth.W(D_end);
+            if (!first_past(growth, Z, D_end, W_end) || !(W_end - Z < unit)) {
+                return false;
             }
-            // The term at D: at most one level up, within the width of gains.
-            // step_to's work for that one case, on the loop's own values: the
-            // call made the one-core walk about 40% slower (2026-12-19).
-            Int L = at.L + (W_D - at.W);
-            u64 level = at.level;
-            if (!(L < unit)) {
-                L = L - unit;
-                ++level;
-                if (!(L < unit) || level >= wider_level) {
-                    break;
-                }
+            SUMA_CHECK(D_end >= D);  // D is the first past the last region's bound
+            const u64 terms = D_end - D;
+            if (tie && !ties && terms != 0) {
+                return false;
             }
-            // The plateau of D - d steps of the gain g0 + level, below 2^53.
             u64 next = 0;
-            if (!plateau_in_binade(value, g0 + at.level, standing == Standing::tie, D - at.d, next)) {
-                break;
+            if (!plateau_in_binade(value, g0 + at_level, tie, terms, next)) {
+                return false;
             }
             value = next;
-            at = {D, level, W_D, L};
-            ++regions_taken;
-            standing = regions.standing(L);
-            if (standing == Standing::uncertain || (standing == Standing::no_tie && to_level_runs)) {
-                break;
-            }
+            regions_taken += terms != 0;
+            D = D_end;
+            W = W_end;
+            level = at_level;
+            return true;
+        };
+        const bool own_tie = standing == Standing::tie;
+        bool going =
+            own_tie ? take(true, level, true) && !to_level_runs && take(false, level, false) : take(false, level, true);
+        for (u64 next_level = level + 1; going; ++next_level) {
+            going = take(true, next_level, false) && !to_level_runs && take(false, next_level, false);
         }
-        return {regions_taken, value, at};
+        if (regions_taken == 0) {
+            return {};
+        }
+        // The first term left: past the last region taken, within 2^K of its
+        // bound, so at most one level above it.
+        Int L = L0 + W - unit * level;
+        if (!(L < unit)) {
+            L = L - unit;
+            ++level;
+        }
+        return {regions_taken, value, {D, level, W, L}};
     }
 
     // The position stepped on to the term D past the origin, where T has

@@ -264,13 +264,15 @@ inline void add_plateau(Map& map, u64 g, bool tie, u64 d) {
     (map.tie ? map.R : map.P) += (d - 1) * further_gain(g, tie);
 }
 
-// m (below 2^53) after d >= 1 steps of the gain g, all tying or none, by the
+// m (below 2^53) after d steps of the gain g, all tying or none, by the
 // same algebra, into after: false where that reaches 2^53 or more (the sum
-// leaves its binade), or would wrap.
+// leaves its binade), or would wrap. No step (d = 0) leaves m as it is:
+// without a branch, for the walk's region runs, where d is 0 as often as not.
 inline bool plateau_in_binade(u64 m, u64 g, bool tie, u64 d, u64& after) {
+    const u64 any = d != 0;  // 1 where there is a first step
     u64 further = 0;
-    return !__builtin_mul_overflow(d - 1, further_gain(g, tie), &further) &&
-           !__builtin_add_overflow(after_first(m, g, tie), further, &after) && in_binade(after);
+    return !__builtin_mul_overflow(d - any, further_gain(g, tie), &further) &&
+           !__builtin_add_overflow(after_first(m, g & (0 - any), tie && any != 0), further, &after) && in_binade(after);
 }
 
 // A valid result is below 2^53, so a map past that is no use; noting it early

@@ -150,7 +150,8 @@ TEST(Binade, ConstantsMatchRoundings) {
 }
 
 // A map made of steps, and plateaus of one gain, give what the steps give
-// one by one: m += g, and after a tie bit 0 cleared.
+// one by one: m += g, and after a tie bit 0 cleared. A plateau of no steps
+// leaves m as it is, and one that would reach 2^53 is refused.
 TEST(Binade, TieAlgebraMatchesStepByStep) {
     std::mt19937_64 rng(9);
     for (int attempt = 0; attempt < 2000; ++attempt) {
@@ -171,6 +172,20 @@ TEST(Binade, TieAlgebraMatchesStepByStep) {
         for (u64 m0 : {(u64{1} << 52) + 10, (u64{1} << 52) + 11}) {
             u64 m = m0;
             u64 by_algebra = m0;
+            u64 by_plateaus = m0;
+            for (std::size_t i = 0; i < plain_steps.size();) {
+                const auto [g, tie] = plain_steps[i];
+                u64 d = 0;
+                while (i + d < plain_steps.size() && plain_steps[i + d] == plain_steps[i]) {
+                    ++d;
+                }
+                u64 after = 0;
+                ASSERT_TRUE(plateau_in_binade(by_plateaus, g + 1, !tie, 0, after)) << attempt;
+                EXPECT_EQ(after, by_plateaus) << attempt;
+                ASSERT_TRUE(plateau_in_binade(by_plateaus, g, tie, d, after)) << attempt;
+                by_plateaus = after;
+                i += d;
+            }
             for (const auto& [g, tie] : plain_steps) {
                 m = (m + g) & ~static_cast<u64>(tie);
             }
@@ -185,6 +200,13 @@ TEST(Binade, TieAlgebraMatchesStepByStep) {
             ASSERT_TRUE(apply_map(map, s, split_sum(s)));
             EXPECT_EQ(s, std::ldexp(static_cast<double>(m), 3)) << attempt;
             EXPECT_EQ(by_algebra, m) << attempt;
+            EXPECT_EQ(by_plateaus, m) << attempt;
+            u64 after = 0;
+            EXPECT_FALSE(plateau_in_binade(m, (u64{1} << 53) - m, false, 1, after));
+            for (const bool tie : {false, true}) {
+                EXPECT_FALSE(plateau_in_binade(m, 2, tie, u64{1} << 52, after));
+                EXPECT_FALSE(plateau_in_binade(m, u64{1} << 40, tie, u64{1} << 40, after));  // would wrap
+            }
         }
     }
 }
