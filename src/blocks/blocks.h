@@ -6,6 +6,7 @@
 #include "ground/fraction.h"
 #include "ground/progress.h"
 #include "step_model/polynomial.h"
+#include "step_model/widths.h"
 
 // The blocks: the terms cut into blocks of 2^16, each block's steps turned
 // by the kernels (kernels.h) into a map of the partial sum's last bits

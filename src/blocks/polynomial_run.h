@@ -5,6 +5,7 @@
 #include "step_model/binade.h"
 #include "step_model/polynomial.h"
 #include "step_model/terms.h"
+#include "step_model/widths.h"
 
 // Terms of the form extended (whole arguments after last_whole_argument,
 // 2.4e9, and every fractional one) followed by a kernel's lanes from the exact

@@ -4,6 +4,7 @@
 #include "ground/wide_integers.h"
 #include "step_model/binade.h"
 #include "step_model/polynomial.h"
+#include "step_model/widths.h"
 
 // The walk of the plateaus (plateaus/plateaus.h) through the terms of one
 // binade of the sum. At each term, where T stands against the levels
@@ -23,15 +24,6 @@
 // bits wherever the binade's unit 2^K is at most 2^62 and every growth of a
 // term below it, else
 // the N bits that hold T itself (U128 or U192).
-
-// The walk's widths of exact terms and the binades they serve: 128 bits for B
-// below 2^62 (step_model/polynomial.h's B_bits_128) and K below 127, 192 bits
-// for B below 2^64 and K below 131. From those K on every term lies below
-// h - q and the sum stands still; below them the widths hold every value the
-// walk forms (plateaus/plateaus.cpp shows both).
-inline constexpr int B_bits_192 = 64;
-inline constexpr int K_limit_128 = 127;
-inline constexpr int K_limit_192 = 131;
 
 // Where the plateaus go: to m itself, which must stay below 2^53.
 class ToSum {
@@ -73,7 +65,7 @@ public:
 // bound on |t - T| of step_model/polynomial.h) added to target, each step
 // bit for bit as the extended steps take it, in the binade whose thresholds
 // lie in units 2^-2F (K >= K_q, where q is a whole unit). N holds the exact
-// terms, within its limits above (checked). Stops where target takes fewer
+// terms, within its limits (step_model/widths.h; checked). Stops where target takes fewer
 // steps than a plateau holds (the sum leaves its binade) and before a term
 // whose gain reaches 2^53; returns the terms taken.
 template <class N, class Target>

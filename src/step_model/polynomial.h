@@ -6,6 +6,7 @@
 #include "ground/fraction.h"
 #include "ground/platform.h"
 #include "ground/wide_integers.h"
+#include "step_model/widths.h"
 
 // The polynomial of the series, T(x) = 3x^2 - 2x: exact at the arguments of
 // one series, the bound on how far the x87 unit's rounded terms stray from
@@ -17,8 +18,9 @@
 // term in units 2^-2F is the whole number
 //   T * 2^2F = 3B^2 - 2B * 2^F = B (3B - 2^(F+1)),
 // below 3 * 2^124 while B < 2^62 (128 bits hold it, and with it the values
-// a few units 2^K above it that the walk and the polynomial runs form, for
-// every K up to 126) and below 3 * 2^128 for every B below 2^64 (192 bits).
+// a few units 2^K above it that the walk and the polynomial runs form) and
+// below 3 * 2^128 for every B below 2^64 (192 bits): step_model/widths.h
+// states these limits.
 // Over d terms from B0 it grows by
 //   6 B0 d 2^F + (3d^2 - 2d) 2^2F,
 // far less than T itself.
@@ -76,11 +78,6 @@ template <class N>
 N growth_over(const N& dT, u64 d, int F) {
     return dT * d + (N(multiply(d, d - 1)) * 3 << (2 * F));
 }
-
-// The arguments whose exact terms 128 bits hold: B below 2^62, T below
-// 3 * 2^124. The blocks take no others (blocks/blocks.h), and the plateaus
-// take them in 128 bits and the rest in 192 (plateaus/walk.h).
-inline constexpr int B_bits_128 = 62;
 
 // T(B0 + d 2^F) - T(B0) in units 2^-2F, for B0 + d 2^F below 2^62, where 128
 // bits hold T, and so its growth.

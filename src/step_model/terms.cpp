@@ -3,6 +3,7 @@
 #include "extended/steps.h"
 #include "ground/search.h"
 #include "step_model/polynomial.h"
+#include "step_model/widths.h"
 
 namespace {
 
