@@ -3,7 +3,7 @@
 #include <algorithm>
 
 ExactRun::ExactRun(u64 a, u64 n_, const StepConstants& c) : a_(a), c_(c) {
-    SUMA_CHECK(a >= 1 && n_ >= 1 && a + n_ - 1 <= last_whole_argument);
+    SUMA_REQUIRE(a >= 1 && n_ >= 1 && a + n_ - 1 <= last_whole_argument);
     n = n_;
     j = c.j;
     base_gain = c.base_gain;

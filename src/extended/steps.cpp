@@ -97,7 +97,7 @@ Extended argument(u64 a, const Fraction& u) {
 }
 
 CountParts split_count(Extended x) {
-    SUMA_CHECK(x >= 1 && x < power_of_two(64));
+    SUMA_REQUIRE(x >= 1 && x < power_of_two(64));
     // x = significand * 2^s with -63 <= s <= 0: the whole part is the bits above
     // 2^0, the fraction those below, without the zeros below its last bit.
     const int s = scale(x);

@@ -14,13 +14,13 @@ struct Fraction {
     // Whole arguments.
     constexpr Fraction() = default;
     // ph * 2^-F, a fraction of an argument: 0 <= ph < 2^F, F <= 63.
-    constexpr Fraction(u64 ph_, int F_) : ph(ph_), F(F_) { SUMA_CHECK(F >= 0 && F <= 63 && (ph >> F) == 0); }
+    constexpr Fraction(u64 ph_, int F_) : ph(ph_), F(F_) { SUMA_REQUIRE(F >= 0 && F <= 63 && (ph >> F) == 0); }
 };
 
 // The last argument a whose a * 2^F + ph lies below 2^bits (bits <= 64); 0
 // where none does (arguments are at least 1).
 inline u64 last_below(const Fraction& u, int bits) {
-    SUMA_CHECK(u.F >= 0 && u.F <= 63 && bits >= 1 && bits <= 64);
+    SUMA_REQUIRE(u.F >= 0 && u.F <= 63 && bits >= 1 && bits <= 64);
     if (u.F >= bits) {
         return 0;
     }

@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if SUMA_CHECKING
 void suma_check_failed(const char* condition, const char* file, int line) {
     std::fprintf(stderr, "%s:%d: broken assumption: %s\n", file, line, condition);
     std::abort();
 }
-#endif

@@ -56,18 +56,26 @@ using u64 = std::uint64_t;
 #define SUMA_X87_UNIT 0
 #endif
 
-// A precondition or invariant that the code relies on, stated where it is
-// relied on. The sanitizer build (SUMA_SANITIZE), builds with
-// SUMA_CHECKS (the test command's clang build, with the x87 unit's steps)
-// and debug builds check it and abort with its text where it fails; release
-// builds leave it out, its expression not evaluated.
+// The assumptions the code states, checked, each where it is relied on.
+// Either aborts with the assumption's text, file and line where it fails.
+//
+// SUMA_REQUIRE: a unit's precondition at its entry (the range of an
+// argument, the width a value must fit), checked in every build. Each costs
+// a comparison or two once a call, where a breach would give a wrong sum
+// without a word.
+//
+// SUMA_CHECK: an invariant inside a unit, in its inner loops as often as not.
+// The sanitizer build (SUMA_SANITIZE), builds with SUMA_CHECKS (the test
+// command's clang build, with the x87 unit's steps) and debug builds check
+// it; release builds leave it out, its expression not evaluated.
 //
 // SUMA_CHECKING is 1 in those builds, for a check that needs more than one
 // expression (a state recomputed from scratch and compared).
+[[noreturn]] void suma_check_failed(const char* condition, const char* file, int line);
+#define SUMA_REQUIRE(condition) ((condition) ? static_cast<void>(0) : suma_check_failed(#condition, __FILE__, __LINE__))
 #if defined(SUMA_SANITIZE) || defined(SUMA_CHECKS) || !defined(NDEBUG)
 #define SUMA_CHECKING 1
-[[noreturn]] void suma_check_failed(const char* condition, const char* file, int line);
-#define SUMA_CHECK(condition) ((condition) ? static_cast<void>(0) : suma_check_failed(#condition, __FILE__, __LINE__))
+#define SUMA_CHECK(condition) SUMA_REQUIRE(condition)
 #else
 #define SUMA_CHECKING 0
 #define SUMA_CHECK(condition) static_cast<void>(0)

@@ -138,7 +138,7 @@ u64 within_binade(Binade& binade, u64 a, u64 n, const Polynomial& polynomial, Le
 double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress& progress, u64 budget) {
     // Past the arguments whose terms fit, the loop below would not take the
     // plain steps: the route never hands the plateaus such terms.
-    SUMA_CHECK(n == 0 || (a >= 1 && a <= last_plateau_argument(u) && n - 1 <= last_plateau_argument(u) - a));
+    SUMA_REQUIRE(n == 0 || (a >= 1 && a <= last_plateau_argument(u) && n - 1 <= last_plateau_argument(u) - a));
     const Polynomial polynomial(u);
     // The last argument whose terms 128 bits carry.
     const u64 last_128 = last_below(u, B_bits_128);

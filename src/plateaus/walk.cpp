@@ -726,10 +726,10 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
 
 template <class N, class Target>
 u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, const Polynomial& polynomial) {
-    SUMA_CHECK(a >= 2 && n >= 1 && thresholds.K >= K_q);
+    SUMA_REQUIRE(a >= 2 && n >= 1 && thresholds.K >= K_q);
     // N's limits: B below 2^62 (up to the last argument) and K below 127 in
     // 128 bits, K below 131 in 192 (any B of a series is below 2^64).
-    SUMA_CHECK(N::bits == 192 ? thresholds.K < K_limit_192
+    SUMA_REQUIRE(N::bits == 192 ? thresholds.K < K_limit_192
                               : thresholds.K < K_limit_128 && polynomial.B(a + n - 1) < (u64{1} << B_bits_128));
     u64 g = 0;
     N L;

@@ -33,7 +33,7 @@ double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction
     }
     // Arguments are at least 1: the blocks, the plateaus and the plain steps
     // all start from there (a = 0 has no term of the series).
-    SUMA_CHECK(a >= 1);
+    SUMA_REQUIRE(a >= 1);
     const FullX87ControlWord word;
     // An infinite sum stays what it is, and so does a NaN after its first step.
     if (!std::isfinite(s)) {

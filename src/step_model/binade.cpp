@@ -32,7 +32,7 @@ StepConstants step_constants(int k, int f, bool offset) {
     StepConstants c;
     c.j = k - f;
     // A lane's shift; with the offset, j <= 63 makes 2^63 / 2^j whole.
-    SUMA_CHECK(c.j >= 0 && c.j <= 63);
+    SUMA_REQUIRE(c.j >= 0 && c.j <= 63);
     if (c.j >= 1) {  // for j = 0 (k = 0) the sums are exact: no rounding, no tie
         // Where 2^(k-12) is below the terms' own last place (j < K_q), and
         // the terms have no bits below it, q rounds nothing: Thresholds has it 0

@@ -140,7 +140,7 @@ template <class N>
 struct Thresholds {
     explicit constexpr Thresholds(int K_)
         : K(K_), unit(pow2<N>(K_)), h(pow2<N>(K_ - 1)), q(K_ >= K_q ? pow2<N>(K_ - K_q) : N(0)) {
-        SUMA_CHECK(K_ >= 1 && K_ < type_bits<N>);
+        SUMA_REQUIRE(K_ >= 1 && K_ < type_bits<N>);
     }
 
     int K;
@@ -156,7 +156,7 @@ struct Thresholds {
     // The classifier's regions for the margin e (above), e below h: they lie
     // within [0, 2^K).
     Regions<N> regions(N e) const {
-        SUMA_CHECK(e < h);
+        SUMA_REQUIRE(e < h);
         const N two_q = q + q;
         Regions<N> o{e, two_q >= e ? two_q - e : N(0), two_q + N(1) + e, unit - N(1) - e};
         if (two_q < e + e) {
@@ -177,7 +177,7 @@ struct Thresholds {
     // before the shift, a tie counted up, and down.
     N round_up(N e) const { return h + q + e; }
     N round_down(N e) const {
-        SUMA_CHECK(e + q < h);
+        SUMA_REQUIRE(e + q < h);
         return h - q - 1 - e;
     }
 };

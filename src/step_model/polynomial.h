@@ -105,7 +105,7 @@ public:
         // The second factor is positive (the argument is at least 1) and
         // below 3 * 2^64; for B below 2^62 it fits 64 bits.
         const u64 B_a = B(a);
-        SUMA_CHECK(N::bits >= 192 || B_a < (u64{1} << B_bits_128));
+        SUMA_REQUIRE(N::bits >= 192 || B_a < (u64{1} << B_bits_128));
         const U128 factor = multiply(B_a, 3) - (U128(2) << u_.F);
         const N low_part = N(multiply(B_a, factor.low()));
         return factor.high() == 0 ? low_part : low_part + (N(multiply(B_a, factor.high())) << 64);

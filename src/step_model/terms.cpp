@@ -25,7 +25,7 @@ u64 next_form(u64 a, const Fraction& u) {
     // The search below rests on the terms' scale never falling, argued only
     // below the blocks' limit.
     const u64 last = last_below(u, B_bits_128);
-    SUMA_CHECK(a >= 1 && a <= last);
+    SUMA_REQUIRE(a >= 1 && a <= last);
     if (u.F == 0 && a <= last_whole_argument) {
         return last_whole_argument + 1;
     }

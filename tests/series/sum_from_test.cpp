@@ -416,3 +416,16 @@ TEST(SumFromProgress, GrowsToWholeAndKeepsResult) {
 }
 
 }  // namespace
+
+// A call outside a unit's stated range stops the program with the broken
+// condition in every build, release too, rather than give a wrong sum.
+TEST(SumFromEntry, OutsideItsRangeStopsInEveryBuild) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no death tests in the Windows build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(sum_from(1.0, 0, 5, Progress{}), "broken assumption: a >= 1");
+    EXPECT_DEATH(sum_from(1.0, 2, 5, Progress{}, Fraction(3, 1)), "broken assumption: .*ph >> F");
+    EXPECT_DEATH(last_below(Fraction(), 65), "broken assumption: .*bits <= 64");
+#endif
+}

@@ -20,7 +20,7 @@ void stepped_one_by_one(u64 n) {
 }
 
 void map_with(const Kernels& kernels, Map& map, const Run& run) {
-    SUMA_CHECK(run.n > 0 && run.j >= 0 && run.j <= 63);
+    SUMA_REQUIRE(run.n > 0 && run.j >= 0 && run.j <= 63);
     if (!map.ready) {
         return;
     }
@@ -32,7 +32,7 @@ void map_with(const Kernels& kernels, Map& map, const Run& run) {
 }
 
 void map_with(const Kernels& kernels, Map& map, const u64* v, u64 n, const StepConstants& c) {
-    SUMA_CHECK(n > 0 && c.j >= 0 && c.j <= 63);
+    SUMA_REQUIRE(n > 0 && c.j >= 0 && c.j <= 63);
     if (!map.ready) {
         return;
     }
