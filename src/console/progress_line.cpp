@@ -12,6 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #endif
@@ -164,6 +165,34 @@ extern "C" void on_ending_signal(int signal_number) {
     std::raise(signal_number);
 }
 
+#ifndef _WIN32
+// Ctrl+Z while the line is up (SIGTSTP) erases it before the program stops.
+// The place kept before then lies among what the shell writes meanwhile
+// ("Stopped", the next commands, "fg"): once the program goes on, the line is
+// drawn anew where the cursor stands, and keeps that place.
+volatile std::sig_atomic_t place_lost = 0;  // 1: the next drawing keeps a new place
+handler previous_stop_handler = SIG_DFL;
+
+extern "C" void on_stop_signal(int) {
+    const int saved_errno = errno;
+    if (line_up) {
+        screen_erase();
+        place_lost = 1;
+    }
+    // Stops as SIGTSTP's default action does: the signal is blocked while its
+    // handler runs, so it is let through first. The program goes on from
+    // raise once continued (fg).
+    std::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    std::raise(SIGTSTP);
+    std::signal(SIGTSTP, on_stop_signal);
+    errno = saved_errno;
+}
+#endif
+
 void hold_ending_signals() {
     for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
         previous_handlers[i] = std::signal(ending_signals[i], on_ending_signal);
@@ -171,12 +200,33 @@ void hold_ending_signals() {
             std::signal(ending_signals[i], SIG_IGN);  // started to ignore it: so it stays
         }
     }
+#ifndef _WIN32
+    previous_stop_handler = std::signal(SIGTSTP, on_stop_signal);
+    if (previous_stop_handler == SIG_IGN) {
+        std::signal(SIGTSTP, SIG_IGN);  // a shell without job control: Ctrl+Z does nothing
+    }
+#endif
 }
 
 void release_ending_signals() {
     for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
         std::signal(ending_signals[i], previous_handlers[i]);
     }
+#ifndef _WIN32
+    std::signal(SIGTSTP, previous_stop_handler);
+#endif
+}
+
+// Whether the line has lost its place since it was last drawn (Ctrl+Z, then
+// fg), and is to keep a new one.
+bool place_was_lost() {
+#ifdef _WIN32
+    return false;
+#else
+    const bool lost = place_lost != 0;
+    place_lost = 0;
+    return lost;
+#endif
 }
 
 double seconds_of(clock::duration span) {
@@ -254,7 +304,7 @@ void progress_show(ProgressLine& line, std::uint64_t done, std::uint64_t total) 
     } else if (now_time - line.last_drawn < redraw_interval) {
         return;
     }
-    const bool drawn = screen_draw(progress_text(fraction, elapsed, remaining), !line.visible);
+    const bool drawn = screen_draw(progress_text(fraction, elapsed, remaining), !line.visible || place_was_lost());
     if (!line.visible && !drawn) {
         release_ending_signals();
         line.terminal = false;

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <thread>
@@ -415,6 +418,78 @@ TEST(ProgressOnTerminal, KeysWhileComputingUnseenAndCtrlCRestoresTerminal) {
     EXPECT_EQ(screen.find("QQ"), std::string::npos) << screen;
     EXPECT_EQ(screen_rows(screen), dialogue_and("2e10"));
     EXPECT_TRUE(same_settings(t.settings(), before));
+}
+
+// The program as a job of a shell with job control, as a user at a console
+// runs it: in a process group of its own, in the terminal's foreground. When
+// it stops (Ctrl+Z), this shell takes the terminal back with the settings it
+// had before the job, writes what bash writes, and goes on with the job in the
+// foreground, as `fg` does. Returns the job's exit status (128 + a signal that
+// ended it).
+constexpr const char* shell_words = "[1]+  Stopped                 suma\r\n$ fg\r\nsuma\r\n";
+
+int run_as_job(const char* program) {
+    std::signal(SIGTTOU, SIG_IGN);  // a shell sets the terminal from the background
+    termios shell_settings{};
+    tcgetattr(STDIN_FILENO, &shell_settings);
+    const pid_t job = fork();
+    if (job == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        std::signal(SIGTTOU, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTSTP, SIG_DFL);
+        execl(program, program, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    for (;;) {
+        int status = 0;
+        if (waitpid(job, &status, WUNTRACED) < 0) {
+            return 126;
+        }
+        if (!WIFSTOPPED(status)) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        tcsetpgrp(STDIN_FILENO, getpgrp());
+        tcsetattr(STDIN_FILENO, TCSANOW, &shell_settings);
+        if (write(STDERR_FILENO, shell_words, std::strlen(shell_words)) < 0) {
+            return 126;
+        }
+        tcsetpgrp(STDIN_FILENO, job);
+        kill(-job, SIGCONT);
+    }
+}
+
+// Ctrl+Z with the line up erases it before the program stops; on fg the line
+// comes back below what the shell wrote meanwhile, which stays as it was, and
+// the end erases the line from there.
+TEST(ProgressOnTerminal, CtrlZErasesTheLineAndFgDrawsItBelowTheShell) {
+    Terminal t;
+    t.start([] { return run_as_job(slow_program); });
+    ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
+    t.type(long_count);
+    std::string screen = wait_for_line(t);
+    ASSERT_NE(screen.find(line_start), std::string::npos) << screen;
+
+    t.type("\x1a");
+    screen = t.read_until("suma\r\n", 5s);
+    const std::size_t stopped = screen.find("[1]+  Stopped");
+    ASSERT_NE(stopped, std::string::npos) << screen;
+    // Stopped with the line erased: the shell's words start on an empty row.
+    EXPECT_EQ(screen_rows(screen.substr(0, stopped)), dialogue_and("2e10")) << screen;
+    screen = t.read_until("no such text", 1s);  // the line drawn anew, and redrawn
+    const Rows resumed = screen_rows(screen);
+    ASSERT_EQ(resumed.size(), 7u) << testing::PrintToString(resumed);
+    EXPECT_EQ(resumed[6].rfind(line_start, 0), 0u) << testing::PrintToString(resumed);
+
+    t.type("\x03");
+    screen = t.read_to_end(5s);
+    ASSERT_FALSE(t.running()) << "the program did not end";
+    EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
+    const Rows after = {dialogue[0], dialogue[1], "2e10", "[1]+  Stopped                 suma", "$ fg", "suma"};
+    EXPECT_EQ(screen_rows(screen), after);
 }
 
 TEST(ProgressOnTerminal, ShortSeriesShowsNothing) {
