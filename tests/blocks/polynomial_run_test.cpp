@@ -162,6 +162,67 @@ TEST(PolynomialRun, ThreePlacesOfMarginSufficeTwoDoNot) {
     EXPECT_GE(checked, 4);
 }
 
+// A run's lanes, stepped as the kernels step them (blocks/kernels/
+// vector_kernel.inc's RunLanes: each lane every S-th term, by its difference
+// and the second difference), bound the exact values at every term: lower at
+// most (T + round_down(eps)) less base_gain 2^K, in units 2^sh and rounded
+// down, upper at least (T + round_up(eps)) less the same. Where the lanes drop
+// low bits (sh > 0), each floored difference takes a little off, which the
+// upper lane's E makes good: without it the upper lane falls below after a
+// few steps. T from 256-bit integers, apart from the run's 128-bit growth.
+TEST(PolynomialRun, SteppedLanesBoundTheExactValues) {
+    struct Case {
+        const char* what;
+        u64 a;
+        Fraction u;
+        int k_from, k_to;  // binades around the series' own there
+    };
+    const Case cases[] = {
+        {"26 bits of fraction, 123456789.123", 123'456'789, {0x1f7ced9, 26}, 26, 32},
+        {"half, 1e8", 100'000'000, {1, 1}, 24, 30},
+        {"whole, 3e9", 3'000'000'000, {}, 36, 42},
+        {"a quarter, 1e11", 100'000'000'000, {1, 2}, 46, 52},
+        // Whole, where the lanes drop more bits than the second difference
+        // 6S^2 has: its floor loses a part at every step, and the lanes fall
+        // behind quadratically.
+        {"whole, 1e12", 1'000'000'000'000, {}, 64, 72},
+    };
+    int dropping_bits = 0;  // runs whose lanes drop low bits
+    for (const Case& c : cases) {
+        const Form form = form_at(c.a, c.u);
+        for (int k = c.k_from; k <= c.k_to; ++k) {
+            const PolynomialRun run(c.a, 4096, k, form);
+            if (!run.ready()) {
+                continue;
+            }
+            const int K = K_of_binade(k, c.u.F), sh = K - run.j;
+            dropping_bits += sh > 0;
+            const Thresholds<U128> thresholds(K);
+            const U128 e = eps<U128>(form.f + 2 * c.u.F);
+            const auto big = [](const U128& x) { return Big::z(x.low()) + Big::z(x.high()).shifted_left(64); };
+            const Big base = Big::z(run.base_gain).shifted_left(K);
+            const Big up = big(thresholds.round_up(e)), down = big(thresholds.round_down(e));
+            for (const u64 S : {u64{2}, u64{4}, u64{8}}) {
+                const u64 second = run.second_difference(S);
+                for (u64 first = 0; first < S; ++first) {
+                    Lane lane = run.lane(first, S);
+                    for (u64 i = first; i < run.n; i += S) {
+                        const Big T = exact_term_big(c.a + i, c.u.ph, c.u.F);
+                        ASSERT_TRUE(Big::z(lane.lower) <= (T + down - base).shifted_right(sh))
+                            << c.what << ", k = " << k << ", S = " << S << ", term " << i;
+                        ASSERT_TRUE((T + up - base).shifted_right(sh) <= Big::z(lane.upper))
+                            << c.what << ", k = " << k << ", S = " << S << ", term " << i;
+                        lane.upper += lane.difference;
+                        lane.lower += lane.difference;
+                        lane.difference += second;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GE(dropping_bits, 4);
+}
+
 // Where a run is there and where it steps aside for the x87 unit's terms:
 // forms it does not follow, too few terms, binades where the x87 unit's terms
 // have no constants (too fine or too coarse for them), the end of 128 bits.
