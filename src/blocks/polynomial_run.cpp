@@ -12,8 +12,8 @@ constexpr int lane_bits = 61;
 // E at most this share of 2^j: then it flags hardly any piece beyond those
 // with the ties themselves (2^-11 of the terms).
 constexpr int error_share_bits = 16;
-// The longest run at once (the kernels' blocks are no longer).
-constexpr u64 longest_run = u64{1} << 16;
+// The longest run at once: a block.
+constexpr u64 longest_run = block_terms;
 // The values the lanes are made from, in units 2^-2F, lie below
 // 2^(K+1) + 4 * 2^124: a term's part below 2^K with the thresholds' window
 // (less than 2^K more), and T's growth over the run, below T itself, under

@@ -92,11 +92,15 @@ private:
     StepConstants c_;
 };
 
+// Terms mapped as one block (blocks/blocks.h), and so the most that one run
+// holds. Time only (blocks/blocks.cpp).
+inline constexpr u64 block_terms = u64{1} << 16;
+
 // Steps in one piece of a vector kernel.
 inline constexpr u64 piece = 64;
 // Pieces whose gains a vector kernel gathers lane by lane before it adds them
-// to the map: gains are below 2^53 (the contract), so 16 pieces of 64 stay
-// far from overflow.
+// to the map: gains are below 2^53 (the contract), so the sum of 16 pieces
+// of 64 stays below 2^63, within a lane's 64 bits with a bit to spare.
 inline constexpr int pieces_at_once = 16;
 static_assert((piece * pieces_at_once) << 53 <= u64{1} << 63);
 

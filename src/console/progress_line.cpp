@@ -173,6 +173,9 @@ extern "C" void on_ending_signal(int signal_number) {
 volatile std::sig_atomic_t place_lost = 0;  // 1: the next drawing keeps a new place
 handler previous_stop_handler = SIG_DFL;
 
+// It stops the program as SIGTSTP's default action does, whatever handler
+// was there before the line (none in this program): put back when the line
+// goes.
 extern "C" void on_stop_signal(int) {
     const int saved_errno = errno;
     if (line_up) {

@@ -147,10 +147,13 @@ Extended half(Extended x);
 Extended term(Extended a);
 
 // One step of the series: to_double(term(a) + s), s taken exactly. The same
-// bits for every s and a; quickest for finite a >= 1. The program's step adds
-// s to the term straight from memory, so a signalling NaN s stays signalling
-// there and loses to a NaN term; term(a) + s instead loads s first, which
-// quiets it (the only case where the two differ).
+// bits for every s and a, against the program's x87 step as GCC and clang
+// compile it with optimisation (the builds the program ships and tests):
+// they add s to the term straight from memory, so a signalling NaN s stays
+// signalling there and loses to a NaN term; term(a) + s instead loads s
+// first, which quiets it (the only case where the two differ). An
+// unoptimised build loads s first too, and gives term(a) + s there: a case
+// no series meets (its sums are never signalling NaNs).
 double step(double s, Extended a);
 
 // The closed form of the sum up to n: n * (n + 1) * (2 * n - 1) / 2, every

@@ -64,8 +64,11 @@ double x87_step(double s, long double a) {
     return x87_to_double(x87_term(a) + s);
 }
 
-// A whole number held by the x87 unit, below 2^63 in magnitude, stored as a
-// 64-bit integer: no rounding happens here.
+// A value held by the x87 unit, stored as a 64-bit integer: exactly where it
+// is a whole number below 2^63 in magnitude. Any other is rounded to a whole
+// number (to nearest, at the full control word) or, out of range, stored as
+// 2^63 with the invalid-operation flag raised; the unit masks that flag, and
+// nothing in the program reads the flags, but such a result means nothing.
 long long x87_to_integer(long double x) {
     long long whole;
     asm("fistpll %0" : "=m"(whole) : "t"(x) : "st");
@@ -150,7 +153,9 @@ bool fill_terms(u64* v, u64 a, u64 n, int f, const Fraction& u) {
     // where the term's scale is f; a term of any other scale lies outside.
     // The range is checked on t * 2^-f itself: a term one scale below with
     // all 64 bits set gives 2^63 - 1/2, which the store as an integer would
-    // round to 2^63.
+    // round to 2^63. A term out of scale gives a meaningless integer (see
+    // x87_to_integer), and false: the caller drops the buffer. No branch in
+    // the loop for it.
     const long double to_scale = to_long_double(power_of_two(-f));
     long double x = to_long_double(argument(a, u));
     bool in_scale = true;

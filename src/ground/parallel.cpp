@@ -45,9 +45,7 @@ unsigned cores() {
     if (forced != 0) {
         return forced;
     }
-    // At most 64, the parts a binade of the plateaus is mapped in: more threads
-    // would find nothing to do there. Time only.
-    return std::clamp(allowed_cores(), 1u, 64u);
+    return std::clamp(allowed_cores(), 1u, most_cores);
 }
 
 void force_cores(unsigned n) {

@@ -7,9 +7,14 @@
 // Work spread over all cores, for the series' ways that map many terms at
 // once (the blocks, the plateaus' bulk).
 
+// The most cores work is spread over; the plateaus map a binade's bulk in as
+// many parts (plateaus/plateaus.cpp), so more threads would find nothing to
+// do there. Time only.
+inline constexpr unsigned most_cores = 64;
+
 // The cores work is spread over: those the process may run on (its
 // affinity; std::thread's count where the system does not say), at least 1,
-// at most 64; or the count that force_cores set.
+// at most most_cores; or the count that force_cores set.
 unsigned cores();
 
 // Runs task(i) for every i below count: on the calling thread and one more

@@ -26,8 +26,9 @@ constexpr int K_walk = K_q;
 constexpr double levels_for_parallel = 16384;
 // Parts it is mapped in, about alike in levels: enough that two cores or a
 // few more share them evenly, few enough that each part's start (one exact T)
-// costs nothing. Time only.
-constexpr u64 parts = 64;
+// costs nothing; one for each of the most cores the work is spread over.
+// Time only.
+constexpr u64 parts = most_cores;
 
 // How many of the n terms from a surely keep m below 2^53: each step gains
 // at most T / 2^k + 1 (h + q is barely more than half of 2^k, eps tiny), so

@@ -385,8 +385,10 @@ public:
     // uncertain gap between two regions: the walk's general round takes it),
     // value below 2^53 and, without ties (a map before its first tie), no
     // term in a tie region. Where level runs pay, it stops before a no-tie
-    // region, for them. Every bound it forms is that of a region at or past
-    // the position's, so no value wraps (bound_from_origin).
+    // region, for them. Every bound it compares or converts is that of a
+    // region at or past the position's, at least W there, so it is a true
+    // value in range (bound_from_origin); only level_W, 2^K level - L0, wraps
+    // at level 0, and it is used only within those sums, modulo the width.
     [[gnu::noinline]] RegionRun<Int> region_run(const Position<Int>& from, Standing standing, u64 value,
                                                 bool ties) const {
         SUMA_CHECK(standing == Standing::tie || standing == Standing::no_tie);
@@ -405,7 +407,7 @@ public:
         // The region of the kind tie at the level: false where the run stops
         // before it. The position's own region needs no look below it.
         const auto take = [&](bool tie, u64 at_level, bool own) -> bool {
-            const Int level_W = unit * at_level - L0;
+            const Int level_W = unit * at_level - L0;  // wraps at level 0: only summed
             if (!own && W < level_W + (tie ? regions.tie_from : regions.no_tie_from)) {
                 return false;  // the first term left lies below the region
             }
@@ -730,7 +732,7 @@ u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, c
     // N's limits: B below 2^62 (up to the last argument) and K below 127 in
     // 128 bits, K below 131 in 192 (any B of a series is below 2^64).
     SUMA_REQUIRE(N::bits == 192 ? thresholds.K < K_limit_192
-                              : thresholds.K < K_limit_128 && polynomial.B(a + n - 1) < (u64{1} << B_bits_128));
+                                : thresholds.K < K_limit_128 && polynomial.B(a + n - 1) < (u64{1} << B_bits_128));
     u64 g = 0;
     N L;
     if (!locate(polynomial.T<N>(a), thresholds, g, L)) {
@@ -739,9 +741,8 @@ u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, c
     const int F = polynomial.fraction().F;
     const N dT = growth_per_term<N>(polynomial.B(a), F);
     // In 64 bits where 2^K is at most 2^62 and T's growth to the next argument
-    // below 2^62,
-    // at the last term too (the growth only grows): a level's values, and W
-    // up to 2^63, fit.
+    // below 2^62, at the last term too (the growth only grows): a level's
+    // values, and W up to 2^63, fit.
     if (thresholds.K <= 62 && growth_per_term<N>(polynomial.B(a + n - 1), F) < N(u64{1} << 62)) {
         Origin<u64> origin(Thresholds<u64>(thresholds.K), a, n, g, low_word(L), low_word(dT), F);
         return go(target, origin, thresholds, n, polynomial);

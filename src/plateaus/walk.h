@@ -22,8 +22,7 @@
 // passes a bound known from the origin alone: the end is guessed in doubles,
 // checked exactly in integers, and the state steps there. The integers are 64
 // bits wherever the binade's unit 2^K is at most 2^62 and every growth of a
-// term below it, else
-// the N bits that hold T itself (U128 or U192).
+// term below it, else the N bits that hold T itself (U128 or U192).
 
 // Where the plateaus go: to m itself, which must stay below 2^53.
 class ToSum {
@@ -65,9 +64,11 @@ public:
 // bound on |t - T| of step_model/polynomial.h) added to target, each step
 // bit for bit as the extended steps take it, in the binade whose thresholds
 // lie in units 2^-2F (K >= K_q, where q is a whole unit). N holds the exact
-// terms, within its limits (step_model/widths.h; checked). Stops where target takes fewer
-// steps than a plateau holds (the sum leaves its binade) and before a term
-// whose gain reaches 2^53; returns the terms taken.
+// terms, within its limits (step_model/widths.h; checked). Stops where target
+// takes fewer steps than a plateau holds (the sum leaves its binade), before
+// a term whose gain reaches 2^53, and before a term too near a level whose
+// extended term N cannot hold (step_model/terms.h's term_in_units); returns
+// the terms taken, and the caller steps on from there.
 template <class N, class Target>
 u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, const Polynomial& polynomial);
 

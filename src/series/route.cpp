@@ -17,9 +17,13 @@ namespace {
 // x87 unit is slow; a step takes about 3 ns where it is quick, and the
 // model's steps a third more: about one, whichever. Time only.
 constexpr double steps_per_level = 1;
-// Fractional arguments below this take the plain steps: the series starts
-// from 0, which the blocks cannot take apart without whole terms, and such
-// short stretches are quick anyway. Time only.
+// Fractional arguments below this take the plain steps. The blocks could
+// start at once (sum_by_blocks takes plain steps until a sum of 0 can be
+// taken apart), but over these first terms, where the sum passes a binade
+// every few hundred terms and the terms' form changes at every power of two,
+// they cost more: from argument 2 instead, about 650 thousand instructions
+// more at every count from 5000.5 to 123456789.123 (callgrind, 2026-12-19).
+// Time only.
 constexpr u64 first_fractional_block_argument = 4096;
 
 bool blocks_forced = false;

@@ -138,10 +138,10 @@ inline constexpr int type_bits<u64> = 64;
 // down, which differ exactly where the step ties.
 template <class N>
 struct Thresholds {
+    // K checked before any shift by it: a shift past N's width is undefined,
+    // and would let the compiler assume the check away.
     explicit constexpr Thresholds(int K_)
-        : K(K_), unit(pow2<N>(K_)), h(pow2<N>(K_ - 1)), q(K_ >= K_q ? pow2<N>(K_ - K_q) : N(0)) {
-        SUMA_REQUIRE(K_ >= 1 && K_ < type_bits<N>);
-    }
+        : K(checked(K_)), unit(pow2<N>(K)), h(pow2<N>(K - 1)), q(K >= K_q ? pow2<N>(K - K_q) : N(0)) {}
 
     int K;
     N unit;  // 2^K, the sum's last place
@@ -179,6 +179,12 @@ struct Thresholds {
     N round_down(N e) const {
         SUMA_REQUIRE(e + q < h);
         return h - q - 1 - e;
+    }
+
+private:
+    static constexpr int checked(int K_) {
+        SUMA_REQUIRE(K_ >= 1 && K_ < type_bits<N>);
+        return K_;
     }
 };
 
@@ -260,6 +266,7 @@ inline void add_without_ties(Map& map, u64 gain_sum) {
 // and so clear no bit (the tie algebra above). The caller keeps the sums
 // below 2^64.
 inline void add_plateau(Map& map, u64 g, bool tie, u64 d) {
+    SUMA_CHECK(d >= 1);  // d - 1 further steps: d = 0 would wrap
     add_step(map, g, tie);
     (map.tie ? map.R : map.P) += (d - 1) * further_gain(g, tie);
 }

@@ -57,10 +57,11 @@ Form form_at(u64 a, const Fraction& u = {});
 // The first argument after a whose form differs from that of a; 0 if none
 // up to the blocks' limit (a * 2^F + ph below 2^62, blocks/blocks.h) does,
 // and a must lie within it. Found by halving, as the terms' scale never falls
-// there: from one argument to the next T grows by about 6x, far more than the
-// roundings' 2.25 last places (about 2^-61 of T each) can take back. The
-// polynomial runs and the blocks, which take a form for a whole block, rest
-// on it.
+// there: from one argument to the next T grows by about 6x, more than the
+// roundings of the two terms (2.25 last places each, a last place at most
+// 2^-63 of T) can take back: by far for small x, and still about 1.3 times
+// as much near the limit, where x nears 2^62. The polynomial runs and the
+// blocks, which take a form for a whole block, rest on it.
 u64 next_form(u64 a, const Fraction& u = {});
 
 // The constants of a step in the binade k for terms of the form form, or none
