@@ -6,19 +6,10 @@
 #include <cstdint>
 
 #include "ground/search.h"
+#include "plateaus/growth.h"
 #include "step_model/terms.h"
 
 namespace {
-
-// A value as a double, roughly: for the guesses alone. A u64 here is below
-// 2^63, where the signed conversion (one instruction) is exact to a rounding.
-double approximately(u64 value) {
-    return static_cast<double>(static_cast<std::int64_t>(value));
-}
-template <class N>
-double approximately(const N& value) {
-    return approximate(value);
-}
 
 // Where a term t (in units 2^-2F) stands against the thresholds: its gain
 // rounded up, floor((t + h + q) / 2^K), and L = (t + h + q) mod 2^K. False
@@ -75,131 +66,7 @@ u64 steps_that_fit(u64 m, u64 g, u64 count) {
 
 namespace {
 
-// ---- 1. The guess, in doubles ----------------------------------------------------
-//
-// The first d with W(d) > Z lies just past the root of W(d) = Z, that is of
-// 3d^2 + b d = Z 2^-2F with b = dT0 2^-2F - 3 (at least 10: a >= 2).
-// step_model/polynomial.h's inverse_growth solves it: by its series where that
-// serves (up to series_limit: a few multiplications and additions), else by
-// the root itself. A guess only proposes; the check below accepts it or
-// searches.
-class Guess {
-public:
-    Guess() = default;  // none yet: set with its origin
-    Guess(double dT0, int F)
-        : scale_(std::ldexp(1.0, -2 * F)),
-          b_(dT0 * scale_ - 3),
-          r_scale_(scale_ / b_),
-          three_r_(3 / b_),
-          series_limit_(inverse_growth_series_limit(1 / b_)) {}
-
-    // The series' argument for Z, w = Z 2^-2F / b, and whether it serves there.
-    double w(double Z) const { return Z * r_scale_; }
-    bool serves(double w) const { return w <= series_limit_; }
-    // The first d with W(d) > Z from the series at w: the root rounded down,
-    // plus 1. w is at least 0 and serves, so the root lies below the series'
-    // limit, under 2^51 for every b the walk meets (b below 6 * 2^64, where
-    // the limit's cube-root term is b (2^-40 / 135)^(1/3)): the conversion to
-    // int64 takes it exactly.
-    u64 by_series(double w) const {
-        return static_cast<u64>(static_cast<std::int64_t>(inverse_growth_series(w, three_r_))) + 1;
-    }
-    // The same from the root itself, for any Z (at least 0), roughly.
-    double by_root(double Z) const { return inverse_growth(b_, 1 / b_, Z * scale_) + 1; }
-
-private:
-    double scale_ = 0;    // 2^-2F
-    double b_ = 0;        // dT0 2^-2F - 3
-    double r_scale_ = 0;  // 2^-2F / b
-    double three_r_ = 0;  // 3 / b
-    double series_limit_ = 0;
-};
-
-// A guess as a d in [lo, hi].
-u64 clamped(double guess, u64 lo, u64 hi) {
-    if (!(guess > static_cast<double>(lo))) {  // NaN too
-        return lo;
-    }
-    if (guess >= static_cast<double>(hi)) {
-        return hi;
-    }
-    return std::clamp(static_cast<u64>(guess), lo, hi);
-}
-
-// ---- 2. The exact check, in integers ---------------------------------------------
-//
-// W(d) = d dT0 + 3d(d - 1) 2^2F exactly, in the walk's integers Int, for
-// every d up to d_max, below which no value wraps: the bound is found, and
-// checked, where W is computed.
-template <class Int>
-class Growth {
-public:
-    // In the bits of N itself (Int is N here, U128 or U192), which hold T at
-    // every argument up to the one past the walk's last (the caller's bound
-    // on B and K): W(d) < T(a0 + d) for every d up to count.
-    Growth() = default;  // none yet: set with its origin
-    Growth(const Int& dT0, int F, u64 count, double) : dT0_(dT0), second_(Int(6) << (2 * F)), F_(F), d_max_(count) {}
-
-    u64 d_max() const { return d_max_; }
-    Int W(u64 d) const { return growth_over(dT0_, d, F_); }
-    // W(d + 1) - W(d): T's growth from the d-th argument after a0 to the next.
-    Int per_term(u64 d) const { return dT0_ + second_ * d; }
-
-private:
-    Int dT0_{};
-    Int second_{};  // 6 * 2^2F: T's second difference
-    int F_ = 0;
-    u64 d_max_ = 0;
-};
-
-// In 64 bits: d_max is the last d up to count with W(d) < 2^62, found once for
-// each origin with 128-bit products from a guess. Below it both parts of W(d),
-// d dT0 and d (d - 1) A with A = 3 * 2^2F, lie below 2^62, so that each is a
-// 64-bit multiplication and their sum does not wrap; and every Z the walk
-// forms, below W(d) + 2^K, lies below 2^63, as a signed conversion to double
-// takes it. The caller keeps every growth of a term below 2^62 (so W(1) = dT0
-// does: d_max >= 1), which also bounds 2^2F (dT0 >= 13 * 2^2F for a >= 2).
-template <>
-class Growth<u64> {
-public:
-    Growth() = default;  // none yet: set with its origin
-    Growth(u64 dT0, int F, u64 count, double guess) : dT0_(dT0), A_(u64{3} << (2 * F)) {
-        SUMA_CHECK(2 * F <= 58 && dT0 < (u64{1} << 62) && count >= 1);
-        d_max_ = first_true_from(1, count + 1, clamped(guess, 1, count), [&](u64 d) { return !below_2_62(d); }) - 1;
-        SUMA_CHECK(d_max_ >= 1);
-    }
-
-    u64 d_max() const { return d_max_; }
-    u64 W(u64 d) const {
-        SUMA_CHECK(d <= d_max_);
-        return d * dT0_ + d * ((d - 1) * A_);
-    }
-    // W(d + 1) - W(d), itself a growth of a term: below 2^62.
-    u64 per_term(u64 d) const { return dT0_ + 2 * A_ * d; }
-
-private:
-    bool below_2_62(u64 d) const {
-        const U128 linear = multiply(d, dT0_), dd = multiply(d, d - 1);
-        if (linear.high() != 0 || dd.high() != 0) {
-            return false;
-        }
-        const U128 quadratic = multiply(dd.low(), A_);
-        return quadratic.high() == 0 && ((linear.low() | quadratic.low()) >> 62) == 0 &&
-               ((linear.low() + quadratic.low()) >> 62) == 0;
-    }
-
-    u64 dT0_ = 0;
-    u64 A_ = 0;
-    u64 d_max_ = 0;
-};
-
-// Whether D is the first d with W(d) > Z, given W_D = W(D): W(D) > Z >= W(D - 1).
-template <class Int>
-bool first_past(const Growth<Int>& growth, const Int& Z, u64 D, const Int& W_D) {
-    return Z < W_D && !(Z < W_D - growth.per_term(D - 1));
-}
-
-// ---- 3. The step: the walk's state -----------------------------------------------
+// ---- The walk's state -----------------------------------------------------
 //
 // The walk stands at a term d terms past an origin a0, `level` levels above
 // the origin's gain g0, where T has grown by W = W(d) and
