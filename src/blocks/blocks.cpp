@@ -81,9 +81,9 @@ struct Block {
 };
 
 // The blocks of the plan, a window at a time.
-class Windows {
+class BlockWindows {
 public:
-    explicit Windows(std::vector<Interval> plan) : plan_(std::move(plan)) {}
+    explicit BlockWindows(std::vector<Interval> plan) : plan_(std::move(plan)) {}
 
     // The next window of blocks; empty at the end.
     std::vector<Block> next() {
@@ -184,7 +184,7 @@ double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& k
         }
     };
     const bool on_all_cores = n >= parallel_threshold && cores() > 1;
-    Windows windows(plan_intervals(s, a, n, u));
+    BlockWindows windows(plan_intervals(s, a, n, u));
     u64 before = 0;  // terms of the windows before this one
     for (std::vector<Block> blocks = windows.next(); !blocks.empty(); blocks = windows.next()) {
         u64 mapped = 0;

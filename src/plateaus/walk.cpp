@@ -273,7 +273,7 @@ public:
         Int W = from.W;
         // The region of the kind tie at the level: false where the run stops
         // before it. The position's own region needs no look below it.
-        const auto take = [&](bool tie, u64 at_level, bool own) -> bool {
+        const auto take_region = [&](bool tie, u64 at_level, bool own) -> bool {
             const Int level_W = unit * at_level - L0;  // wraps at level 0: only summed
             if (!own && W < level_W + (tie ? regions.tie_from : regions.no_tie_from)) {
                 return false;  // the first term left lies below the region
@@ -308,10 +308,10 @@ public:
             return true;
         };
         const bool own_tie = standing == Standing::tie;
-        bool going =
-            own_tie ? take(true, level, true) && !to_level_runs && take(false, level, false) : take(false, level, true);
+        bool going = own_tie ? take_region(true, level, true) && !to_level_runs && take_region(false, level, false)
+                             : take_region(false, level, true);
         for (u64 next_level = level + 1; going; ++next_level) {
-            going = take(true, next_level, false) && !to_level_runs && take(false, next_level, false);
+            going = take_region(true, next_level, false) && !to_level_runs && take_region(false, next_level, false);
         }
         if (regions_taken == 0) {
             return {};
@@ -464,30 +464,30 @@ private:
 #if SUMA_CHECKING
 // The walk's state against T at its argument, recomputed from scratch.
 template <class Int, class N>
-void check_state(const Origin<Int>& o, const Position<Int>& at, const Thresholds<N>& thresholds,
+void check_state(const Origin<Int>& origin, const Position<Int>& at, const Thresholds<N>& thresholds,
                  const Polynomial& polynomial) {
-    const u64 a = o.argument(at);
+    const u64 a = origin.argument(at);
     const N T = polynomial.T<N>(a);
-    SUMA_CHECK(o.in_width(at));
-    SUMA_CHECK(thresholds.gain(T) == N(o.gain(at)));
+    SUMA_CHECK(origin.in_width(at));
+    SUMA_CHECK(thresholds.gain(T) == N(origin.gain(at)));
     SUMA_CHECK(thresholds.above_level(T) == N(at.L));
-    SUMA_CHECK(growth_per_term<N>(polynomial.B(a), polynomial.fraction().F) == N(o.growth_to_next(at)));
+    SUMA_CHECK(growth_per_term<N>(polynomial.B(a), polynomial.fraction().F) == N(origin.growth_to_next(at)));
 }
 #endif
 
-// The walk of n terms from the origin o into target; thresholds in N bits,
+// The walk of n terms from the origin into target; thresholds in N bits,
 // for the extended terms. Returns the terms taken. Each round takes a run of
 // levels or regions (level_run, region_run), or one region, or one term too
 // near a level: guess and check (region_end_quickly, else
 // region_end_slowly), the plateau, the step (step_to); the origin moves only
 // where the check or the step says so.
 template <class Int, class N, class Target>
-u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const Polynomial& polynomial) {
+u64 walk_regions(Target& to, Origin<Int> origin, const Thresholds<N>& thresholds, u64 n, const Polynomial& polynomial) {
     // The target, and the origin, as values of this loop's own, which no
     // other store can reach: their fields stay in registers from one region
     // to the next.
     Target target = to;
-    Position<Int> at = o.start();
+    Position<Int> at = origin.start();
     u64 taken = 0;
     while (taken < n) {
         // The quick round, region after region while each guess checks at
@@ -498,45 +498,45 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
         Standing standing;
         Stepped stepped = Stepped::same_width;
         for (;;) {
-            standing = o.standing(at);
+            standing = origin.standing(at);
             if (standing == Standing::uncertain) {
                 left = Left::uncertain;
                 break;
             }
             RegionRun<Int> run;
-            if (standing == Standing::no_tie && o.level_runs_pay()) {
-                run = o.level_run(at, target.run_value());
+            if (standing == Standing::no_tie && origin.level_runs_pay()) {
+                run = origin.level_run(at, target.run_value());
             }
             if (run.regions == 0) {
-                run = o.region_run(at, standing, target.run_value(), target.run_takes_ties());
+                run = origin.region_run(at, standing, target.run_value(), target.run_takes_ties());
             }
             if (run.regions > 0) {
                 target.set_run_value(run.value);
                 taken += run.at.d - at.d;  // short of n: the run stops before last
                 at = run.at;
 #if SUMA_CHECKING
-                check_state(o, at, thresholds, polynomial);
+                check_state(origin, at, thresholds, polynomial);
 #endif
                 continue;
             }
-            const RegionEnd<Int> end = o.region_end_quickly(at, standing, n - taken);
+            const RegionEnd<Int> end = origin.region_end_quickly(at, standing, n - taken);
             if (end.kind == RegionEnd<Int>::missed) {
                 left = Left::missed;
                 break;
             }
-            const u64 got = target.plateau(o.gain(at), standing == Standing::tie, end.terms);
+            const u64 got = target.plateau(origin.gain(at), standing == Standing::tie, end.terms);
             taken += got;
             if (got < end.terms || taken == n) {
                 left = Left::full;  // the sum leaves its binade, or the walk's last term is taken
                 break;
             }
-            stepped = o.step_to(at, end.D, end.W);
+            stepped = origin.step_to(at, end.D, end.W);
             if (stepped != Stepped::same_width) {
                 left = Left::stepped;
                 break;
             }
 #if SUMA_CHECKING
-            check_state(o, at, thresholds, polynomial);
+            check_state(origin, at, thresholds, polynomial);
 #endif
         }
         if (left == Left::full) {
@@ -548,43 +548,44 @@ u64 go(Target& to, Origin<Int> o, const Thresholds<N>& thresholds, u64 n, const 
                 // Within the margin of a level: the extended term itself decides.
                 N t, Lt;
                 u64 gain_t = 0;
-                if (!term_in_units(o.argument(at), polynomial.fraction(), t) || !locate(t, thresholds, gain_t, Lt) ||
+                if (!term_in_units(origin.argument(at), polynomial.fraction(), t) ||
+                    !locate(t, thresholds, gain_t, Lt) ||
                     target.plateau(gain_t, thresholds.standing(Lt, N(0)) == Standing::tie, 1) == 0) {
                     break;
                 }
                 if (++taken == n) {
                     break;
                 }
-                if (!o.can_step_one(at)) {
-                    o = Origin<Int>::moved(o, at);
-                    at = o.start();
+                if (!origin.can_step_one(at)) {
+                    origin = Origin<Int>::moved(origin, at);
+                    at = origin.start();
                 }
-                stepped = o.step_one(at);
+                stepped = origin.step_one(at);
             } else {
-                const RegionEnd<Int> end = Origin<Int>::region_end_slowly(o, at, standing, n - taken);
+                const RegionEnd<Int> end = Origin<Int>::region_end_slowly(origin, at, standing, n - taken);
                 if (end.kind == RegionEnd<Int>::move_origin) {
-                    o = Origin<Int>::moved(o, at);
-                    at = o.start();
+                    origin = Origin<Int>::moved(origin, at);
+                    at = origin.start();
                     continue;
                 }
-                const u64 got = target.plateau(o.gain(at), standing == Standing::tie, end.terms);
+                const u64 got = target.plateau(origin.gain(at), standing == Standing::tie, end.terms);
                 taken += got;
                 if (got < end.terms || end.kind == RegionEnd<Int>::rest || taken == n) {
                     break;  // the sum leaves its binade, or the walk's last term is taken
                 }
-                stepped = o.step_to(at, end.D, end.W);
+                stepped = origin.step_to(at, end.D, end.W);
             }
         }
         if (stepped == Stepped::gain_too_large) {
             break;  // the next term alone would take the sum out of its binade
         }
         if (stepped == Stepped::wider_gain) {
-            o = Origin<Int>::moved(o, at);  // a new margin, for the gains of the new width
-            at = o.start();
+            origin = Origin<Int>::moved(origin, at);  // a new margin, for the gains of the new width
+            at = origin.start();
         }
 #if SUMA_CHECKING
         // In the builds that check, the state against T at the end of every region.
-        check_state(o, at, thresholds, polynomial);
+        check_state(origin, at, thresholds, polynomial);
 #endif
     }
     to = target;
@@ -612,10 +613,10 @@ u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, c
     // values, and W up to 2^63, fit.
     if (thresholds.K <= 62 && growth_per_term<N>(polynomial.B(a + n - 1), F) < N(u64{1} << 62)) {
         Origin<u64> origin(Thresholds<u64>(thresholds.K), a, n, g, low_word(L), low_word(dT), F);
-        return go(target, origin, thresholds, n, polynomial);
+        return walk_regions(target, origin, thresholds, n, polynomial);
     }
     Origin<N> origin(thresholds, a, n, g, L, dT, F);
-    return go(target, origin, thresholds, n, polynomial);
+    return walk_regions(target, origin, thresholds, n, polynomial);
 }
 
 template u64 walk_binade<U128, ToSum>(ToSum&, const Thresholds<U128>&, u64, u64, const Polynomial&);
