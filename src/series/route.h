@@ -43,8 +43,8 @@ struct Route {
 // to the partial sum s, with the kernels kernels (nullptr: none pays here).
 //
 // In this order, each part possibly empty:
-//   1. fractional arguments below 4096: plain steps (from a sum that may
-//      still be 0, which the blocks cannot take apart);
+//   1. fractional arguments below 4096: plain steps (cheaper there than
+//      the blocks: series/route.cpp);
 //   2. the blocks, up to where the plateaus pay against them, and within the
 //      blocks' own limit (last_block_argument);
 //   3. plain steps, up to where the plateaus pay against those;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,41 @@ TEST(Walk, TermsTooNearALevel) {
         ASSERT_LT(a, three_e9 + 100'000'000);
         walk_and_compare<U128>(WalkCase{"", "", a - 50, 2000 >> shorter, k, u64{1} << 52});
     }
+}
+
+// Random windows, seeded, where the runs take most levels: a term grows by
+// 0.3 to 100 times the tie region's width (region runs below 8 times, level
+// runs above), whole and fractional, from m anywhere in the binade, a few to a
+// few dozen levels each, into the sum and a map.
+TEST(WalkRandom, WindowsOfRunsMatchPlainSteps) {
+    std::mt19937_64 random(1219);
+    std::uniform_real_distribution<double> log_ratio(std::log(0.3), std::log(100.0));
+    const Fraction fractions[] = {{}, {}, {1, 1}, {3, 2}, {0x1f7ced9, 26}};
+    int ran = 0;
+    for (int i = 0; i < (400 >> shorter / 2); ++i) {
+        const Fraction u = fractions[random() % std::size(fractions)];
+        // From 2^24 to 2^61 (B below 2^62): far up, a term's margin eps is a
+        // good share of its growth, and terms too near a level are common.
+        const int bits = 24 + static_cast<int>(random() % static_cast<u64>(37 - u.F));
+        const u64 a = (u64{1} << bits) + random() % (u64{1} << (bits - 4));
+        // The tie region is 2^(K - 11) units wide, a term grows by about
+        // 6x 2^2F of them: K from the ratio wanted between the two.
+        const double growth = 6.0 * static_cast<double>(a) * std::ldexp(1.0, 2 * u.F);
+        const int K = static_cast<int>(std::lround(std::log2(growth / std::exp(log_ratio(random))))) + 11;
+        const int k = K - 2 * u.F;
+        const double terms_per_level = std::ldexp(1.0, K) / growth;
+        const u64 n = std::max<u64>(1, static_cast<u64>(terms_per_level * static_cast<double>(3 + random() % 30)));
+        const u64 m = two_to_53 / 2 + random() % (two_to_53 / 2);
+        if (K < K_q || n > (u64{1} << 18) || K >= 127) {
+            continue;
+        }
+        const WalkCase c{"random", "random", a, n, k, m, u};
+        SCOPED_TRACE(testing::Message() << "a = " << a << ", u = " << u.ph << " * 2^-" << u.F << ", n = " << n
+                                        << ", k = " << k << ", m = " << m);
+        walk_and_compare<U128>(c);
+        ++ran;
+    }
+    EXPECT_GE(ran, (400 >> shorter / 2) / 2);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "blocks/kernels/choice.h"
 #include "extended/steps.h"
 #include "ground/parallel.h"
+#include "plateaus/plateaus.h"
 #include "series/route.h"
 #include "series/suma.h"
 #include "step_model/terms.h"
@@ -294,6 +295,49 @@ TEST(SumFromAnySum, MatchesPlainLoop) {
         EXPECT_EQ(bits_of(sum_from(s, 5'000'000'000, 5000, Progress{})),
                   bits_of(reference_loop(s, 5'000'000'000, 5000)))
             << s;
+    }
+}
+
+// Random partial series, seeded: whole and fractional arguments from 2 to
+// past 2^62, sums from the series' own there and from just below the top of
+// a binade, one core to three, every kernel set this processor has, against
+// the x87 unit's plain steps, and every fourth natively against MPFR too.
+// Whatever way the route sends them (the blocks, the plateaus, plain steps),
+// every bit agrees.
+TEST(SumFromRandom, PartialSeriesMatchPlainSteps) {
+    std::mt19937_64 random(2026'12'19);
+    const std::vector<const Kernels*> sets = processor_kernels();
+    const int fraction_bits[] = {0, 0, 0, 1, 2, 7, 26, 40};
+    for (int i = 0; i < 400; ++i) {
+        const int F = fraction_bits[random() % std::size(fraction_bits)];
+        const Fraction u{F == 0 ? 0 : (random() % (u64{1} << F)) | 1, F};
+        // a on a log scale, its argument exact in long double (a below
+        // 2^(63 - F)) and within the plateaus' limit.
+        const int bits = 1 + static_cast<int>(random() % static_cast<u64>(62 - F));
+        const u64 a = std::max<u64>(2, (u64{1} << bits) + random() % (u64{1} << bits));
+        const u64 n = 1 + random() % (u64{1} << (6 + random() % 9));
+        if (a > last_plateau_argument(u) - n) {
+            continue;
+        }
+        const long double x = reference_argument(a, u);
+        double s = sum_before(a, x - static_cast<long double>(a));
+        if (random() % 3 == 0) {
+            // Just below the top of s's binade.
+            int e = 0;
+            std::frexp(s, &e);
+            s = std::ldexp(static_cast<double>(two_to_53 - 1 - random() % 4096), e - 53);
+        }
+        const ForcedCores cores(1 + static_cast<unsigned>(random() % 3));
+        const ForcedKernels kernels(sets[random() % sets.size()]);
+        const double result = sum_from(s, a, n, Progress{}, u);
+        SCOPED_TRACE(testing::Message() << "s = " << s << ", a = " << a << ", u = " << u.ph << " * 2^-" << F
+                                        << ", n = " << n);
+        ASSERT_EQ(bits_of(result), bits_of(reference_loop(s, x, n)));
+#ifdef SUMA_ORACLE
+        if (i % 4 == 0) {
+            ASSERT_EQ(bits_of(result), bits_of(oracle_steps_from(s, x, n)));
+        }
+#endif
     }
 }
 
