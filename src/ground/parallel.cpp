@@ -18,7 +18,7 @@
 
 namespace {
 
-unsigned forced = 0;  // by force_cores
+std::atomic<unsigned> forced{0};  // by force_cores
 
 // The cores this process may run on, as the calling thread's affinity says
 // (a thread starts with its process's): a container's CPU set or taskset may
@@ -42,14 +42,14 @@ unsigned allowed_cores() {
 }  // namespace
 
 unsigned cores() {
-    if (forced != 0) {
-        return forced;
+    if (const unsigned n = forced.load(std::memory_order_relaxed); n != 0) {
+        return n;
     }
     return std::clamp(allowed_cores(), 1u, most_cores);
 }
 
-void force_cores(unsigned n) {
-    forced = n;
+unsigned force_cores(unsigned n) {
+    return forced.exchange(n, std::memory_order_relaxed);
 }
 
 void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size_t)>& task,

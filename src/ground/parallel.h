@@ -34,15 +34,19 @@ void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size
 // For tests: makes cores() give n (at least 1), so that the ways that run
 // only with two cores or more are tested on any machine, and the ways for
 // one core on a machine with more; 0 returns to the machine's own count.
-// Not to be called while a series is being summed.
-void force_cores(unsigned n);
+// Returns the count forced before (0: none). Not to be called while a series
+// is being summed (the work would change its spread midway; every bit stays).
+unsigned force_cores(unsigned n);
 
-// force_cores(n) while it lives, and the machine's own count again after it,
+// force_cores(n) while it lives, and what was forced before again after it,
 // however its scope ends (a failed test's early return included).
 class ForcedCores {
 public:
-    explicit ForcedCores(unsigned n) { force_cores(n); }
-    ~ForcedCores() { force_cores(0); }
+    explicit ForcedCores(unsigned n) : before_(force_cores(n)) {}
+    ~ForcedCores() { force_cores(before_); }
     ForcedCores(const ForcedCores&) = delete;
     ForcedCores& operator=(const ForcedCores&) = delete;
+
+private:
+    unsigned before_;
 };

@@ -1,6 +1,7 @@
 #include "series/route.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "blocks/blocks.h"
@@ -26,7 +27,7 @@ constexpr double steps_per_level = 1;
 // Time only.
 constexpr u64 first_fractional_block_argument = 4096;
 
-bool blocks_forced = false;
+std::atomic<bool> blocks_forced{false};  // by force_blocks
 
 // weight * count, or a large number where that would not fit: progress units
 // only.
@@ -126,7 +127,8 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
         if (u.F > 0 && last_for_blocks >= first_fractional_block_argument) {
             plain_steps(before_argument(first_fractional_block_argument));
         }
-        const u64 before = blocks_forced ? n : before_plateaus(s, a, n, terms_per_level_here, u);
+        const u64 before =
+            blocks_forced.load(std::memory_order_relaxed) ? n : before_plateaus(s, a, n, terms_per_level_here, u);
         const u64 count = std::min(before > done ? before - done : 0, through_argument(last_for_blocks));
         take(Way::blocks, count, 1, count);
     }
@@ -146,6 +148,6 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
     return route;
 }
 
-void force_blocks(bool on) {
-    blocks_forced = on;
+bool force_blocks(bool on) {
+    return blocks_forced.exchange(on, std::memory_order_relaxed);
 }

@@ -74,15 +74,19 @@ double estimated_levels(double s, u64 a0, u64 from, u64 n, const Fraction& u = {
 
 // For tests: with true, the blocks take every term they can, past where the
 // plateaus would pay, so that tests reach them through sum_from (series/sum_from.h) far
-// up. Not to be called while a series is being summed.
-void force_blocks(bool on);
+// up. Returns what was set before. Not to be called while a series is being
+// summed.
+bool force_blocks(bool on);
 
-// force_blocks(true) while it lives, false again after it, however its scope
-// ends.
+// force_blocks(true) while it lives, what was set before again after it,
+// however its scope ends.
 class ForcedBlocks {
 public:
-    ForcedBlocks() { force_blocks(true); }
-    ~ForcedBlocks() { force_blocks(false); }
+    ForcedBlocks() : before_(force_blocks(true)) {}
+    ~ForcedBlocks() { force_blocks(before_); }
     ForcedBlocks(const ForcedBlocks&) = delete;
     ForcedBlocks& operator=(const ForcedBlocks&) = delete;
+
+private:
+    bool before_;
 };

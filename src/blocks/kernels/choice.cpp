@@ -1,5 +1,6 @@
 #include "blocks/kernels/choice.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace {
@@ -29,7 +30,7 @@ const Kernels* choose() {
     return available.front();
 }
 
-const Kernels* forced = nullptr;  // by force_kernels
+std::atomic<const Kernels*> forced{nullptr};  // by force_kernels
 
 }  // namespace
 
@@ -45,9 +46,10 @@ std::vector<const Kernels*> processor_kernels() {
 
 const Kernels* chosen_kernels() {
     static const Kernels* const chosen = choose();
-    return forced != nullptr ? forced : chosen;
+    const Kernels* set = forced.load(std::memory_order_relaxed);
+    return set != nullptr ? set : chosen;
 }
 
-void force_kernels(const Kernels* kernels) {
-    forced = kernels;
+const Kernels* force_kernels(const Kernels* kernels) {
+    return forced.exchange(kernels, std::memory_order_relaxed);
 }

@@ -16,15 +16,19 @@ const Kernels* chosen_kernels();
 std::vector<const Kernels*> processor_kernels();
 
 // Makes chosen_kernels() give this set (for the benchmark and the tests);
-// nullptr returns to the processor's own choice. Not to be called while a series is being summed.
-void force_kernels(const Kernels* kernels);
+// nullptr returns to the processor's own choice. Returns the set forced
+// before (nullptr: none). Not to be called while a series is being summed.
+const Kernels* force_kernels(const Kernels* kernels);
 
-// force_kernels(set) while it lives, and the processor's own choice again
-// after it, however its scope ends.
+// force_kernels(set) while it lives, and what was forced before again after
+// it, however its scope ends.
 class ForcedKernels {
 public:
-    explicit ForcedKernels(const Kernels* set) { force_kernels(set); }
-    ~ForcedKernels() { force_kernels(nullptr); }
+    explicit ForcedKernels(const Kernels* set) : before_(force_kernels(set)) {}
+    ~ForcedKernels() { force_kernels(before_); }
     ForcedKernels(const ForcedKernels&) = delete;
     ForcedKernels& operator=(const ForcedKernels&) = delete;
+
+private:
+    const Kernels* before_;
 };
