@@ -24,7 +24,8 @@ void echo_restore() {}
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <iterator>
+
+#include "console/signal_chain.h"
 
 namespace {
 
@@ -51,12 +52,15 @@ void restore() {
     }
 }
 
-// Ends the process by the signal that arrived, with the terminal restored. An
-// uncaught exception ends it by SIGABRT.
+// The signals that end the process while the settings are changed: each
+// restores the terminal first, then takes its course as set before (by
+// default, it ends the process). An uncaught exception ends it by SIGABRT.
+constexpr int ending_signals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGABRT};
+SignalChain ending_chain(ending_signals);
+
 extern "C" void on_signal(int signal_number) {
     restore();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
+    ending_chain.pass_on(signal_number);
 }
 
 // Goes on after a stop (kill -STOP, or Ctrl+Z while the sum is worked out, then
@@ -70,15 +74,11 @@ extern "C" void on_continue(int) {
     errno = saved_errno;
 }
 
-constexpr int signals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGABRT};
 using handler = void (*)(int);
-handler previous_handlers[std::size(signals)];  // the handlers before the change
-handler previous_continue_handler;              // and SIGCONT's
+handler previous_continue_handler;  // SIGCONT's before the change: it always runs ours
 
 void restore_handlers() {
-    for (std::size_t i = 0; i < std::size(signals); ++i) {
-        std::signal(signals[i], previous_handlers[i]);
-    }
+    ending_chain.release();
     std::signal(SIGCONT, previous_continue_handler);
 }
 
@@ -92,12 +92,7 @@ bool change_settings(Change change, int when) {
     }
     changed_settings = original_settings;
     change(changed_settings);
-    for (std::size_t i = 0; i < std::size(signals); ++i) {
-        previous_handlers[i] = std::signal(signals[i], on_signal);
-        if (previous_handlers[i] == SIG_IGN) {
-            std::signal(signals[i], SIG_IGN);
-        }
-    }
+    ending_chain.hold(on_signal);
     previous_continue_handler = std::signal(SIGCONT, on_continue);
     settings_changed = 1;
     if (tcsetattr(STDIN_FILENO, when, &changed_settings) != 0) {

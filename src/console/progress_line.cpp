@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+
+#include "console/signal_chain.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -148,8 +149,7 @@ constexpr int ending_signals[] = {SIGINT, SIGBREAK};
 #else
 constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 #endif
-using handler = void (*)(int);
-handler previous_handlers[std::size(ending_signals)];
+SignalChain ending_chain(ending_signals);
 volatile std::sig_atomic_t line_up = 0;  // 1: a line is on the screen, to erase
 
 extern "C" void on_ending_signal(int signal_number) {
@@ -157,12 +157,7 @@ extern "C" void on_ending_signal(int signal_number) {
         line_up = 0;
         screen_erase();
     }
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        if (ending_signals[i] == signal_number) {
-            std::signal(signal_number, previous_handlers[i]);
-        }
-    }
-    std::raise(signal_number);
+    ending_chain.pass_on(signal_number);
 }
 
 #ifndef _WIN32
@@ -171,7 +166,8 @@ extern "C" void on_ending_signal(int signal_number) {
 // ("Stopped", the next commands, "fg"): once the program goes on, the line is
 // drawn anew where the cursor stands, and keeps that place.
 volatile std::sig_atomic_t place_lost = 0;  // 1: the next drawing keeps a new place
-handler previous_stop_handler = SIG_DFL;
+constexpr int stop_signal[] = {SIGTSTP};
+SignalChain stop_chain(stop_signal);
 
 // It stops the program as SIGTSTP's default action does, whatever handler
 // was there before the line (none in this program): put back when the line
@@ -197,26 +193,16 @@ extern "C" void on_stop_signal(int) {
 #endif
 
 void hold_ending_signals() {
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        previous_handlers[i] = std::signal(ending_signals[i], on_ending_signal);
-        if (previous_handlers[i] == SIG_IGN) {
-            std::signal(ending_signals[i], SIG_IGN);  // started to ignore it: so it stays
-        }
-    }
+    ending_chain.hold(on_ending_signal);
 #ifndef _WIN32
-    previous_stop_handler = std::signal(SIGTSTP, on_stop_signal);
-    if (previous_stop_handler == SIG_IGN) {
-        std::signal(SIGTSTP, SIG_IGN);  // a shell without job control: Ctrl+Z does nothing
-    }
+    stop_chain.hold(on_stop_signal);  // ignored (a shell without job control): Ctrl+Z does nothing
 #endif
 }
 
 void release_ending_signals() {
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        std::signal(ending_signals[i], previous_handlers[i]);
-    }
+    ending_chain.release();
 #ifndef _WIN32
-    std::signal(SIGTSTP, previous_stop_handler);
+    stop_chain.release();
 #endif
 }
 
