@@ -135,6 +135,10 @@ u64 PolynomialRun::largest_upper() const {
 }
 
 u64 PolynomialRun::second_difference(u64 S) const {
+    // 6S^2 is below 2^15 for the strides the kernels take (at most 64), and a
+    // run exists only where a + shortest_run < 2^(62 - F) (possible), so F is
+    // at most 53: the product stays below 2^121.
+    SUMA_CHECK(S <= 64 && form_.u.F <= 53);
     return ((U128(6 * S * S) << (2 * form_.u.F)) >> sh_).low();
 }
 
