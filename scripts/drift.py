@@ -66,7 +66,7 @@ set grid lc rgb 'gray85'
 set key off
 set arrow from 2.0**64, graph 0 to 2.0**64, graph 1 nohead dt 2 lc rgb 'gray40'
 set label '2^64' at 2.0**64, graph 1 center offset 0,0.8
-plot '{data}' using 1:2 with lines lw 2 lc rgb '#1f5fa8'
+plot '{data}' using 1:2 with lines lw 2 lc rgb '#1f5fa8' title 'result / true sum'
 """
 
 
@@ -80,6 +80,8 @@ def main():
                 ratio = program_result(program, n) / float(true_sum(n))
                 out.write(f"{n} {ratio:.6g}\n")
         terminal = "pngcairo" if picture.endswith(".png") else "svg"
+        # The plot is titled, so that the picture names no file of this
+        # machine (gnuplot titles an untitled plot with its data file).
         script = GNUPLOT.format(terminal=terminal, picture=picture, data=data)
         subprocess.run(["gnuplot"], input=script, text=True, check=True)
 

@@ -290,6 +290,14 @@ class Documents(unittest.TestCase):
         self.assertTrue(self.readme.statuses)
         self.assertEqual(self.readme.statuses, self.manual.statuses)
 
+    def test_picture_names_no_file(self):
+        # gnuplot titles an untitled plot with the path of its data file, a
+        # temporary file of the machine that drew it.
+        with open(os.path.join(os.path.dirname(os.path.abspath(ARGS.readme)), "docs", "drift.svg"),
+                  encoding="utf-8") as f:
+            picture = f.read()
+        self.assertIsNone(re.search(r"<title>\s*'?/", picture), "the picture names a file")
+
     def test_same_sentence_on_speed(self):
         readme, manual = SPEED.findall(self.readme.text), SPEED.findall(self.manual.text)
         self.assertEqual(len(readme), 1, readme)
