@@ -59,8 +59,8 @@ Form form_at(u64 a, const Fraction& u = {});
 // and a must lie within it. Found by halving, as the terms' scale never falls
 // there: from one argument to the next T grows by about 6x, more than the
 // roundings of the two terms (2.25 last places each, a last place at most
-// 2^-63 of T) can take back: by far for small x, and still about 1.3 times
-// as much near the limit, where x nears 2^62. The polynomial runs and the
+// 2^-63 of T) can take back: by far for small x, and near the limit, where
+// x nears 2^62, by a narrow margin only. The polynomial runs and the
 // blocks, which take a form for a whole block, rest on it.
 u64 next_form(u64 a, const Fraction& u = {});
 

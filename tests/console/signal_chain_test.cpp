@@ -64,6 +64,26 @@ TEST(SignalChain, PassesOnDownToTheHandlerBeforeAndPutsItBack) {
     EXPECT_EQ(std::signal(SIGUSR1, SIG_DFL), &outermost);
 }
 
+// Held twice, a chain's handler would pass a signal on to itself for ever;
+// released under another chain held over it, it would leave that one's
+// handler behind: both stop the program with the broken condition.
+TEST(SignalChain, HeldTwiceOrReleasedFromUnderneathStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            first.hold(on_first);
+            first.hold(on_first);
+        },
+        "broken assumption: held_ == nullptr");
+    EXPECT_DEATH(
+        {
+            first.hold(on_first);
+            second.hold(on_second);
+            first.release();
+        },
+        "broken assumption: .*nothing held over it|broken assumption: installed == held_");
+}
+
 TEST(SignalChain, IgnoredStaysIgnored) {
     std::signal(SIGUSR2, SIG_IGN);
     first.hold(on_first);

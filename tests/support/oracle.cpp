@@ -25,7 +25,9 @@ private:
 constexpr mpfr_prec_t extended = 64;
 constexpr mpfr_prec_t double_bits = 53;
 
-// Rounds an extended result to double: 53 bits, then the double's range.
+// Rounds an extended result to double's 53 bits. The double's range comes at
+// the end (mpfr_get_d): the sums only grow, so a sum past it stays past it,
+// as a double's inf stays inf.
 void round_to_double(MpfrNumber& s, const MpfrNumber& v) {
     mpfr_set(*s, *v, MPFR_RNDN);
 }

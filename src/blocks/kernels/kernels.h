@@ -47,9 +47,8 @@ struct Kernels {
 // checked against the kernels' contract (run.h). One that breaks it leaves
 // the map not ready, and the caller takes the plain steps: a gain that
 // reaches 2^53 is how a run that leaves its binade shows, but a run with no
-// terms or a shift out of range is its maker's fault, on which the builds
-// that check SUMA_CHECK (ground/platform.h: the sanitizer build, builds with
-// SUMA_CHECKS and debug builds) stop.
+// terms or a shift out of range is its maker's fault, on which every build
+// stops (SUMA_REQUIRE, ground/platform.h).
 void map_with(const Kernels& kernels, Map& map, const Run& run);
 void map_with(const Kernels& kernels, Map& map, const u64* v, u64 n, const StepConstants& c);
 
