@@ -88,7 +88,9 @@ class Growth {
 public:
     // In the bits of N itself (Int is N here, U128 or U192), which hold T at
     // every argument up to the one past the walk's last (the caller's bound
-    // on B and K): W(d) < T(a0 + d) for every d up to count.
+    // on B and K): W(d) < T(a0 + d) for every d up to count, so d_max is
+    // count, and the guess where W nears 2^62 that the 64-bit growth starts
+    // its search from goes unused.
     Growth() = default;  // none yet: set with its origin
     Growth(const Int& dT0, int F, u64 count, double) : dT0_(dT0), second_(Int(6) << (2 * F)), F_(F), d_max_(count) {}
 
