@@ -40,8 +40,9 @@
 //      polynomial run's bound on a lane's error counts steps of 2 at least):
 //      vector_kernel.inc checks its own at compile time.
 // A buffer of terms (the form extended) is checked alike, on its largest
-// term: extended terms may stand still, or fall by a last place, from about
-// 2^63.8 on.
+// term: the kernels take any buffer, in any order (the blocks' buffers grow,
+// but the contract does not rest on it), and one pass over a buffer costs
+// little against its steps.
 
 // One lane: upper >> j and lower >> j are the step's gains rounded up and
 // down, less base_gain; difference is the sums' next growth.

@@ -145,9 +145,9 @@ void screen_erase() {
 // as set before the line: the handlers before the line's go on.
 
 #ifdef _WIN32
-constexpr int ending_signals[] = {SIGINT, SIGBREAK};
+constexpr int ending_signals[] = {SIGINT, SIGBREAK, SIGABRT};
 #else
-constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGABRT};
 #endif
 SignalChain ending_chain(ending_signals);
 volatile std::sig_atomic_t line_up = 0;  // 1: a line is on the screen, to erase
@@ -185,7 +185,7 @@ extern "C" void on_stop_signal(int) {
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // this thread's mask: the program has several
     std::raise(SIGTSTP);
     std::signal(SIGTSTP, on_stop_signal);
     errno = saved_errno;

@@ -20,7 +20,7 @@ unsigned cores();
 // Runs task(i) for every i below count: on the calling thread and one more
 // thread for each further core (fewer if threads cannot be had). task
 // returns how much work it did; after each task of its own, and once at
-// the end, the calling thread passes report the work done so far by all
+// the end, the calling thread calls report with the work done so far by all
 // threads. An exception from task or report, on any thread, stops the
 // handing out of tasks; once every thread is done, the first one thrown
 // comes out of run_parallel.

@@ -54,7 +54,9 @@ public:
     // the limit's cube-root term is b (2^-40 / 135)^(1/3)): the conversion to
     // int64 takes it exactly.
     u64 by_series(double w) const {
-        return static_cast<u64>(static_cast<std::int64_t>(inverse_growth_series(w, three_r_))) + 1;
+        const double root = inverse_growth_series(w, three_r_);
+        SUMA_CHECK(root >= 0 && root < 0x1p51);  // else the conversion would be undefined
+        return static_cast<u64>(static_cast<std::int64_t>(root)) + 1;
     }
     // The same from the root itself, for any Z (at least 0), roughly.
     double by_root(double Z) const { return inverse_growth(b_, 1 / b_, Z * scale_) + 1; }

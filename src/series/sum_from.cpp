@@ -32,8 +32,11 @@ double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction
         return s;
     }
     // Arguments are at least 1: the blocks, the plateaus and the plain steps
-    // all start from there (a = 0 has no term of the series).
+    // all start from there (a = 0 has no term of the series). The last is
+    // below 2^64, where the route counts them (suma's counts above 2^64 take
+    // the closed form).
     SUMA_REQUIRE(a >= 1);
+    SUMA_REQUIRE(n - 1 <= ~u64{0} - a);
     const FullX87ControlWord word;
     // An infinite sum stays what it is, and so does a NaN after its first step.
     if (!std::isfinite(s)) {
