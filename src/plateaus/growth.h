@@ -154,3 +154,23 @@ template <class Int>
 bool first_past(const Growth<Int>& growth, const Int& Z, u64 D, const Int& W_D) {
     return Z < W_D && !(Z < W_D - growth.per_term(D - 1));
 }
+
+// The first d past Z from the series' guess alone: true, with D and W(D),
+// where the series serves at Z, its guess lies in (after, up_to] and checks
+// exactly at once (first_past); false else, for the caller's slower ways.
+// The walk's one quick guess and check, inline in each of its loops; up_to
+// is at most d_max.
+template <class Int>
+[[gnu::always_inline]] inline bool quick_first_past(const Guess& guess, const Growth<Int>& growth, const Int& Z,
+                                                    u64 after, u64 up_to, u64& D, Int& W_D) {
+    const double w = guess.w(approximately(Z));
+    if (!guess.serves(w)) {
+        return false;
+    }
+    D = guess.by_series(w);
+    if (!(D > after && D <= up_to)) {
+        return false;
+    }
+    W_D = growth.W(D);
+    return first_past(growth, Z, D, W_D);
+}

@@ -148,15 +148,10 @@ public:
                                                              [[maybe_unused]] u64 count) const {
         SUMA_CHECK(at.d + count == count_);
         const Int Z = bound_from_origin(at, standing);
-        const double w = guess_.w(approximately(Z));
-        if (guess_.serves(w)) {
-            const u64 D = guess_.by_series(w);
-            if (D > at.d && D <= last_) {
-                const Int W_D = growth_.W(D);
-                if (first_past(growth_, Z, D, W_D)) {
-                    return {RegionEnd<Int>::past, D - at.d, D, W_D};
-                }
-            }
+        u64 D = 0;
+        Int W_D{};
+        if (quick_first_past(guess_, growth_, Z, at.d, last_, D, W_D)) {
+            return {RegionEnd<Int>::past, D - at.d, D, W_D};
         }
         return {RegionEnd<Int>::missed};
     }
@@ -200,17 +195,13 @@ public:
         Int W = from.W;
         u64 d = from.d, level = from.level, gains = 0;
         while (level < level_end) {
-            const double w = guess.w(approximately(Z));
-            if (!guess.serves(w)) {
+            u64 D = 0;
+            Int W_D{};
+            if (!quick_first_past(guess, growth, Z, d, last - 1, D, W_D)) {
                 break;
             }
-            const u64 D = guess.by_series(w);
-            if (!(D > d && D < last)) {
-                break;
-            }
-            const Int W_D = growth.W(D);
-            const Int X = W_D - Z;  // past Z where W(D) > Z
-            if (!first_past(growth, Z, D, W_D) || X < X_least || unit < X) {
+            const Int X = W_D - Z;  // past Z, as W(D) > Z
+            if (X < X_least || unit < X) {
                 break;
             }
             // The gain g0 + level for each of the D - d terms: below room
@@ -279,16 +270,10 @@ public:
                 return false;  // the first term left lies below the region
             }
             const Int Z = level_W + (tie ? regions.tie_to : regions.no_tie_to);
-            const double w = guess.w(approximately(Z));
-            if (!guess.serves(w)) {
-                return false;
-            }
-            const u64 D_end = guess.by_series(w);
-            if (!(D_end < last) || at_level + 1 >= wider_level) {
-                return false;
-            }
-            const Int W_end = growth.W(D_end);
-            if (!first_past(growth, Z, D_end, W_end) || !(W_end - Z < unit)) {
+            u64 D_end = 0;
+            Int W_end{};
+            if (at_level + 1 >= wider_level || !quick_first_past(guess, growth, Z, 0, last - 1, D_end, W_end) ||
+                !(W_end - Z < unit)) {
                 return false;
             }
             SUMA_CHECK(D_end >= D);  // D is the first past the last region's bound
