@@ -158,16 +158,12 @@ struct Thresholds {
     Regions<N> regions(N e) const {
         SUMA_REQUIRE(e < h);
         const N two_q = q + q;
-        Regions<N> o{e, two_q >= e ? two_q - e : N(0), two_q + N(1) + e, unit - N(1) - e};
-        if (two_q < e + e) {
-            o.tie_from = N(1);  // no room between the margins: empty
-            o.tie_to = N(0);
-        }
-        if (!(two_q + e + e + N(1) < unit)) {
-            o.no_tie_from = N(1);
-            o.no_tie_to = N(0);
-        }
-        return o;
+        // Each region is empty exactly where its bounds cross: the tie region
+        // where 2q < 2e (no room between the margins; its upper bound, kept
+        // from wrapping, is then 2q - e or 0, below e), the no-tie region where
+        // 2q + 2e + 1 >= 2^K (its upper bound, 2^K - 1 - e, is then at most
+        // 2q + e). With e < h neither wraps.
+        return {e, two_q >= e ? two_q - e : N(0), two_q + N(1) + e, unit - N(1) - e};
     }
 
     // The classifier itself, for L = above_level(T) and the margin e.
