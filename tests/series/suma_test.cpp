@@ -108,6 +108,10 @@ void* on_small_stack(void* result) {
     return nullptr;
 }
 
+// The oracle's table has counts at and around 4000 and 4001 for the edge
+// between nested calls and the loop: a new depth needs new counts there.
+static_assert(nesting_depth == 4000, "the table's edge cases assume 4000 nested calls");
+
 TEST(Suma, LongSeriesFitsSmallStack) {
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
@@ -118,7 +122,6 @@ TEST(Suma, LongSeriesFitsSmallStack) {
     ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
     pthread_attr_destroy(&attributes);
     EXPECT_EQ(bits_of(result[0]), bits_of(expected(1000000.0L)));
-    EXPECT_EQ(nesting_depth, 4000u) << "the table's threshold cases assume 4000 nested calls";
     EXPECT_EQ(bits_of(result[1]), bits_of(expected(4000.0L)));
 }
 
