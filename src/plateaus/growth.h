@@ -53,9 +53,14 @@ public:
     // limit, under 2^51 for every b the walk meets (b below 6 * 2^64, where
     // the limit's cube-root term is b (2^-40 / 135)^(1/3)): the conversion to
     // int64 takes it exactly.
+    // Should the argument above ever fail, the guess is 0, which every
+    // caller takes for none (a d past Z is at least 1), never an undefined
+    // conversion: checked in every build, a branch that is never taken.
     u64 by_series(double w) const {
         const double root = inverse_growth_series(w, three_r_);
-        SUMA_CHECK(root >= 0 && root < 0x1p51);  // else the conversion would be undefined
+        if (!(root >= 0 && root < 0x1p51)) {
+            return 0;
+        }
         return static_cast<u64>(static_cast<std::int64_t>(root)) + 1;
     }
     // The same from the root itself, for any Z (at least 0), roughly.

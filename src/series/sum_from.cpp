@@ -32,9 +32,11 @@ double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction
         return s;
     }
     // Arguments are at least 1: the blocks, the plateaus and the plain steps
-    // all start from there (a = 0 has no term of the series). The last is
-    // below 2^64, where the route counts them (suma's counts above 2^64 take
-    // the closed form).
+    // all start from there (a = 0 has no term of the series). The last whole
+    // part a + n - 1 is below 2^64, where the route counts the arguments
+    // (suma's counts above 2^64 take the closed form). Past 64 bits with the
+    // fraction (a * 2^F + ph of 2^64 or more, never a series' argument) the
+    // plain steps take them, each argument rounded as the x87 unit would.
     SUMA_REQUIRE(a >= 1);
     SUMA_REQUIRE(n - 1 <= ~u64{0} - a);
     const FullX87ControlWord word;

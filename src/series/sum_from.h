@@ -5,7 +5,7 @@
 #include "ground/progress.h"
 
 // The partial sum after the terms at a >= 1, a + 1, ..., a + n - 1 (each plus the
-// fraction u, none by default; the last below 2^64) have been added one by one to the partial sum
+// fraction u, none by default; a + n - 1 below 2^64) have been added one by one to the partial sum
 // s, each step rounded as the series rounds it: bit for bit what
 // plain_loop(s, a + u, n) gives. The route (series/route.h) says which terms go to the
 // blocks (blocks/blocks.h), the plain steps (extended/steps.h) and the plateaus (plateaus/plateaus.h);

@@ -49,7 +49,8 @@ double suma_of(Extended x, const Progress& progress) {
     if (step_down(x) == x) {               // the recursion would never reach its end
         return to_double(closed_form(x));  // the closed form, rounded once
     }
-    if (x < Extended(nesting_depth + 1) && stack_holds(to_u64(x))) {
+    // floor(x) calls with a term, and the last one's call of nested(below 1).
+    if (x < Extended(nesting_depth + 1) && stack_holds(to_u64(x) + 1)) {
         return nested(x);
     }
     // From 2^64 to 2^65 the extended values are the even numbers (64 bits of

@@ -21,8 +21,9 @@
 // BM_blocks_term and BM_plateaus_level on a 2-core x86-64 machine with
 // AVX-512 whose x87 unit takes 6.3 ns a plain step (6.0 ns a term of the
 // plain loop, without its sum's rounding), on 2026-12-16, all cores
-// each. With the cheaper levels and pieces of 2026-12-19, AVX2 at 15 and 10
-// was no faster at any count on an AVX2 machine, so they stand. Time only: a
+// each. With the cheaper levels and pieces of 2026-12-19, AVX2's weight was
+// tried at 15 and at 10 in place of 25: neither was faster at any count on an
+// AVX2 machine, so the weights stand. Time only: a
 // wrong weight costs time, never a bit.
 struct Kernels {
     const char* name;
