@@ -17,8 +17,9 @@ namespace {
 
 // Time only, each of them, and block_terms (blocks/run.h): chosen so that the
 // work is coarse enough for the threads (a block of 2^16 terms takes some
-// microseconds, a window some milliseconds) and fine enough that a block mapped for the wrong binade, and
-// the stretch before the threads pay, cost little; none decides a bit.
+// microseconds, a window some milliseconds) and fine enough that a block
+// mapped for the wrong binade, and the stretch before the threads pay, cost
+// little; none decides a bit.
 constexpr std::size_t window_blocks = 1024;           // blocks mapped together, then applied
 constexpr u64 parallel_threshold = u64{1} << 20;      // shorter stretches stay on one thread
 constexpr u64 buffer_terms = piece * pieces_at_once;  // extended terms taken at a time: a kernel's gathering

@@ -169,18 +169,17 @@ volatile std::sig_atomic_t place_lost = 0;  // 1: the next drawing keeps a new p
 constexpr int stop_signal[] = {SIGTSTP};
 SignalChain stop_chain(stop_signal);
 
-// It stops the program as SIGTSTP's default action does, whatever handler
-// was there before the line (none in this program): put back when the line
-// goes.
+// The handler there before the line (none in this program) is put back when
+// the line goes; while it is up, Ctrl+Z stops the program as SIGTSTP's
+// default action does.
 extern "C" void on_stop_signal(int) {
     const int saved_errno = errno;
     if (line_up) {
         screen_erase();
         place_lost = 1;
     }
-    // Stops as SIGTSTP's default action does: the signal is blocked while its
-    // handler runs, so it is let through first. The program goes on from
-    // raise once continued (fg).
+    // The signal is blocked while its handler runs, so it is let through
+    // first; the program goes on from raise once continued (fg).
     std::signal(SIGTSTP, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);

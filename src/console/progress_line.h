@@ -28,9 +28,9 @@ struct ProgressLine {
 // up, a signal that ends the program (Ctrl+C's SIGINT; elsewhere than on
 // Windows also SIGQUIT, SIGTERM and SIGHUP; SIGABRT, as an error the program
 // cannot go on from ends it) erases it first, then takes its course as set
-// before the line (by default, it ends the program). Ctrl+Z
-// (SIGTSTP, not on Windows) erases it too before the program stops; once
-// continued, the program draws it anew where the cursor then stands.
+// before the line (by default, it ends the program). Ctrl+Z (SIGTSTP, not on
+// Windows) erases it too before the program stops; once continued, the
+// program draws it anew where the cursor then stands.
 void progress_start(ProgressLine& line);
 
 // Takes a report: the work done and the work in all, in the route's units of

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "ground/forced.h"
+
 // Work spread over all cores, for the series' ways that map many terms at
 // once (the blocks, the plateaus' bulk).
 
@@ -38,15 +40,5 @@ void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size
 // is being summed (the work would change its spread midway; every bit stays).
 unsigned force_cores(unsigned n);
 
-// force_cores(n) while it lives, and what was forced before again after it,
-// however its scope ends (a failed test's early return included).
-class ForcedCores {
-public:
-    explicit ForcedCores(unsigned n) : before_(force_cores(n)) {}
-    ~ForcedCores() { force_cores(before_); }
-    ForcedCores(const ForcedCores&) = delete;
-    ForcedCores& operator=(const ForcedCores&) = delete;
-
-private:
-    unsigned before_;
-};
+// force_cores(n) while it lives.
+using ForcedCores = Forced<unsigned, force_cores>;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "blocks/kernels/kernels.h"
+#include "ground/forced.h"
 #include "ground/fraction.h"
 
 // The route of a series: which stretches of its terms go to which of the
@@ -78,15 +79,8 @@ double estimated_levels(double s, u64 a0, u64 from, u64 n, const Fraction& u = {
 // summed.
 bool force_blocks(bool on);
 
-// force_blocks(true) while it lives, what was set before again after it,
-// however its scope ends.
-class ForcedBlocks {
+// force_blocks(true) while it lives.
+class ForcedBlocks : public Forced<bool, force_blocks> {
 public:
-    ForcedBlocks() : before_(force_blocks(true)) {}
-    ~ForcedBlocks() { force_blocks(before_); }
-    ForcedBlocks(const ForcedBlocks&) = delete;
-    ForcedBlocks& operator=(const ForcedBlocks&) = delete;
-
-private:
-    bool before_;
+    ForcedBlocks() : Forced(true) {}
 };

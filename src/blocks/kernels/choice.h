@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "blocks/kernels/kernels.h"
+#include "ground/forced.h"
 
 // The one place that chooses the instruction set: the fastest kernels this
 // processor has, and none where no kernel beats the plain extended steps
@@ -20,15 +21,5 @@ std::vector<const Kernels*> processor_kernels();
 // before (nullptr: none). Not to be called while a series is being summed.
 const Kernels* force_kernels(const Kernels* kernels);
 
-// force_kernels(set) while it lives, and what was forced before again after
-// it, however its scope ends.
-class ForcedKernels {
-public:
-    explicit ForcedKernels(const Kernels* set) : before_(force_kernels(set)) {}
-    ~ForcedKernels() { force_kernels(before_); }
-    ForcedKernels(const ForcedKernels&) = delete;
-    ForcedKernels& operator=(const ForcedKernels&) = delete;
-
-private:
-    const Kernels* before_;
-};
+// force_kernels(set) while it lives.
+using ForcedKernels = Forced<const Kernels*, force_kernels>;

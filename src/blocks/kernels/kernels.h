@@ -23,8 +23,8 @@
 // plain loop, without its sum's rounding), on 2026-12-16, all cores
 // each. With the cheaper levels and pieces of 2026-12-19, AVX2's weight was
 // tried at 15 and at 10 in place of 25: neither was faster at any count on an
-// AVX2 machine, so the weights stand. Time only: a
-// wrong weight costs time, never a bit.
+// AVX2 machine, so the weights stand. Time only: a wrong weight costs time,
+// never a bit.
 struct Kernels {
     const char* name;
     // Terms of the blocks in the time the plateaus take for one level of the
