@@ -62,7 +62,7 @@ Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
 double piece_by_piece(double s, u64 a, u64 n, const Form& form, const Kernels& kernels) {
     while (n > 0) {
         const u64 count = std::min(n, piece);
-        const Binade binade = split_sum(s, form.u.F == 0);
+        const Binade binade = split_sum(s, form.u);
         if (!binade.ok || !apply_map(block_map(a, count, binade.k, form, kernels), s, binade)) {
             s = plain_loop(s, argument(a, form.u), count, Progress{});
         }
@@ -133,7 +133,7 @@ double apply_window(double s, const std::vector<Block>& blocks, const Kernels& k
                     const std::function<void(u64)>& report) {
     u64 done = 0;
     for (const Block& block : blocks) {
-        const Binade binade = split_sum(s, block.form.u.F == 0);
+        const Binade binade = split_sum(s, block.form.u);
         bool applied = false;
         if (binade.ok && block.k) {
             const Map map = block.ready && *block.k == binade.k
@@ -166,7 +166,7 @@ double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& k
     // subnormal, a negative sum) takes plain steps until it can be, then the
     // blocks the rest. (Not finite: every step keeps it so.)
     u64 before_blocks = 0;
-    while (before_blocks < n && !split_sum(s, u.F == 0).ok) {
+    while (before_blocks < n && !split_sum(s, u).ok) {
         if (!std::isfinite(s)) {
             return plain_loop(s, argument(a + before_blocks, u), n - before_blocks, Progress{});
         }

@@ -33,7 +33,7 @@ std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u)
     };
     const double share = margin(n);
     u64 a = a0;
-    for (int k = split_sum(s, u.F == 0).k; a < end; ++k) {
+    for (int k = split_sum(s, u).k; a < end; ++k) {
         // The binade k ends where the sum reaches 2^(53 + k).
         const double edge = std::ldexp(1.0, 53 + k);
         // The first term c from which the sum before it, s plus the terms from

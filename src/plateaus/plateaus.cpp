@@ -108,7 +108,7 @@ u64 on_all_cores(Binade& binade, u64 a, u64 n, const Polynomial& polynomial, Lev
     u64 done = 0;
     double s = join_sum(binade.m, binade.k);
     for (u64 i = 0; i < parts && apply_map(maps[i], s, binade); ++i) {
-        binade = split_sum(s, polynomial.fraction().F == 0);
+        binade = split_sum(s, polynomial.fraction());
         done = bounds[i + 1];
     }
     return done;
@@ -150,7 +150,7 @@ double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress
             s = step(s, argument(a, u));
             break;
         }
-        Binade binade = split_sum(s, u.F == 0);
+        Binade binade = split_sum(s, u);
         const int K = K_of_binade(binade.k, u.F);
         // The terms of one width: 128 bits up to last_128, 192 past it.
         const bool in_128 = a <= last_128;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ground/fraction.h"
 #include "ground/platform.h"
 #include "ground/wide_integers.h"
 
@@ -199,6 +200,11 @@ int binade_of(double s);
 // terms) below 2^53 and not whole. Without whole terms 0 is not ok either,
 // nor is a subnormal sum (m would be below 2^52).
 Binade split_sum(double s, bool whole_terms = true);
+// The same for a sum of the terms at arguments with the fraction u: whole
+// terms where u has none.
+inline Binade split_sum(double s, const Fraction& u) {
+    return split_sum(s, u.F == 0);
+}
 
 // m * 2^k as a double (exact for m < 2^53).
 double join_sum(u64 m, int k);

@@ -93,7 +93,7 @@ TEST(PolynomialRun, TermsAtThresholdsMatchPlainSteps) {
                                     map.P == reference_map.P && map.R == reference_map.R)
                             << set->name << ": a map unlike the scalar one, from " << from;
                         double result = s;
-                        ASSERT_TRUE(apply_map(map, result, split_sum(s, o.u.F == 0))) << set->name << ", " << from;
+                        ASSERT_TRUE(apply_map(map, result, split_sum(s, o.u))) << set->name << ", " << from;
                         ASSERT_EQ(bits_of(result), bits_of(expected))
                             << set->name << ": from " << from << ", m = " << m << ", near " << a;
                     }
