@@ -1,7 +1,6 @@
 #include "ground/stack.h"
 
 #include <cstdint>
-#include <limits>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -28,7 +27,7 @@ std::size_t stack_left() {
     // overflow; keep clear of them.
     MEMORY_BASIC_INFORMATION region{};
     if (VirtualQuery(here, &region, sizeof region) == 0) {
-        return std::numeric_limits<std::size_t>::max();
+        return 0;
     }
     constexpr std::size_t guard = 4 * 4096;  // the guard page and some room: four pages of 4 KiB
     const std::size_t left = above(here, region.AllocationBase);
@@ -38,7 +37,7 @@ std::size_t stack_left() {
     // (ulimit -s), for others the stack they were made with.
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) != 0) {
-        return std::numeric_limits<std::size_t>::max();
+        return 0;
     }
     void* low = nullptr;
     std::size_t size = 0;
@@ -47,11 +46,11 @@ std::size_t stack_left() {
     pthread_attr_getguardsize(&attributes, &guard);
     pthread_attr_destroy(&attributes);
     if (!known) {
-        return std::numeric_limits<std::size_t>::max();
+        return 0;
     }
     const std::size_t left = above(here, low);
     return left > guard ? left - guard : 0;
 #else
-    return std::numeric_limits<std::size_t>::max();
+    return 0;
 #endif
 }
