@@ -28,18 +28,12 @@ constexpr std::size_t nested_call_bytes = 128;
 #endif
 constexpr std::size_t stack_reserve = 64 * 1024;
 
-// Nested calls so few that they are made without asking how much stack is
-// left (which itself takes a little stack and a system call): 256 of them take
-// about 8 KiB in an optimised build, 33 KiB under the sanitizers, within any
-// stack the program runs on (the least a thread may have is 16 KiB on Linux,
-// and the sanitizer build's tests give theirs 64 KiB or more).
-constexpr u64 calls_any_stack_holds = 256;
-
 // Whether the calling thread's stack holds a series of `calls` nested calls:
 // a small stack (ulimit -s, a thread made small) takes the loop instead,
-// which gives the same bits.
+// which gives the same bits. Asked for every nested series, however short:
+// one system call a count, and no frame size assumed of any build.
 bool stack_holds(u64 calls) {
-    return calls <= calls_any_stack_holds || calls * nested_call_bytes + stack_reserve <= stack_left();
+    return calls * nested_call_bytes + stack_reserve <= stack_left();
 }
 
 double suma_of(Extended x, const Progress& progress) {

@@ -162,6 +162,37 @@ TEST(Suma, NestsNoDeeperThanStackHolds) {
     }
 }
 
+// The short series, which nest, on the least stack a thread may have (16 KiB
+// on x86-64 Linux): whatever a build's frames take, a series asks how much
+// stack is left before it nests, and takes the loop where that is little.
+// Every such sum lies below 2^53, a whole number: the true sum itself.
+void* short_series(void* results) {
+    auto* sums = static_cast<std::vector<double>*>(results);
+    for (int x = 1; x <= 300; ++x) {
+        sums->push_back(suma(x));
+    }
+    return nullptr;
+}
+
+TEST(Suma, ShortSeriesOnTheLeastStack) {
+#if !defined(PTHREAD_STACK_MIN) || defined(SUMA_SANITIZE)
+    GTEST_SKIP() << "no least stack named here, or one the sanitizers' frames do not fit";
+#else
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN), 0);
+    std::vector<double> results;
+    pthread_t thread_handle;
+    ASSERT_EQ(pthread_create(&thread_handle, &attributes, short_series, &results), 0);
+    ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(results.size(), 300u);
+    for (std::uint64_t n = 1; n <= 300; ++n) {
+        EXPECT_EQ(results[n - 1], static_cast<double>(n * (n + 1) * (2 * n - 1) / 2)) << "n = " << n;
+    }
+#endif
+}
+
 #if SUMA_X87_UNIT
 // The program starts with the x87 unit at a 64-bit significand, rounding to
 // nearest, all exceptions masked: the word the series holds. On 32-bit
