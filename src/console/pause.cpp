@@ -52,10 +52,9 @@ void restore() {
     }
 }
 
-// The signals that end the process while the settings are changed: each
-// restores the terminal first, then takes its course as set before (by
-// default, it ends the process). An uncaught exception ends it by SIGABRT.
-constexpr int ending_signals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT, SIGABRT};
+// The signals that end the process (console/signal_chain.h), while the
+// settings are changed: each restores the terminal first, then takes its
+// course as set before (by default, it ends the process).
 SignalChain ending_chain(ending_signals);
 
 extern "C" void on_signal(int signal_number) {

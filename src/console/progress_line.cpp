@@ -27,11 +27,13 @@ constexpr double short_work_seconds = 2.0;  // seconds: shorter evaluations show
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
 // ---- The line's place on the screen -------------------------------------------
-// Everything the line writes goes through here: its first drawing, which keeps
-// the place where the cursor stands; a redraw from that place; and the eraser,
-// which blanks from that place on and leaves the cursor there. The eraser is
-// safe in a signal handler. A first drawing that did not get out whole keeps
-// no place, and the line is given up.
+// Everything the line writes goes through here: the place kept where the
+// cursor stands, before the line is first drawn there; a drawing from that
+// place; and the eraser, which blanks from that place on and leaves the
+// cursor there. The eraser is safe in a signal handler, and right from the
+// moment the place is kept, so that the line cannot be drawn before a signal
+// would erase it. A place or a first drawing that did not get out whole, and
+// the line is given up.
 
 #ifdef _WIN32
 
@@ -49,14 +51,20 @@ bool screen_is_terminal() {
     return console != INVALID_HANDLE_VALUE && console != nullptr && GetConsoleScreenBufferInfo(console, &info) != 0;
 }
 
-bool screen_draw(const std::string& text, bool first) {
+bool screen_keep_place() {
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(console, &info)) {
         return false;
     }
-    if (first) {
-        place = info.dwCursorPosition;
-        cells_written = 0;
+    cells_written = 0;
+    place = info.dwCursorPosition;
+    return true;
+}
+
+bool screen_draw(const std::string& text) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(console, &info)) {
+        return false;
     }
     const LONG room = std::max<LONG>(0, info.dwSize.X - place.X - 1);
     const LONG length = std::min<LONG>(room, static_cast<LONG>(text.size()));
@@ -123,13 +131,19 @@ bool write_all(const char* bytes, std::size_t length) {
     return true;
 }
 
-bool screen_draw(const std::string& text, bool first) {
+bool screen_keep_place() {
+    return write_all(keep_place, sizeof keep_place - 1);
+}
+
+// From the place kept: the place, the rest of the row and the next blanked
+// first, so that a shorter line leaves nothing of a longer one.
+bool screen_draw(const std::string& text) {
     winsize size{};
     std::size_t length = text.size();
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
         length = std::min<std::size_t>(length, size.ws_col - 1u);
     }
-    std::string bytes = first ? keep_place : back_to_place;
+    std::string bytes = back_to_place;
     bytes.append(text, 0, length);
     return write_all(bytes.data(), bytes.size());
 }
@@ -144,13 +158,8 @@ void screen_erase() {
 // A signal that ends the program erases the line first, then takes its course
 // as set before the line: the handlers before the line's go on.
 
-#ifdef _WIN32
-constexpr int ending_signals[] = {SIGINT, SIGBREAK, SIGABRT};
-#else
-constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGABRT};
-#endif
-SignalChain ending_chain(ending_signals);
-volatile std::sig_atomic_t line_up = 0;  // 1: a line is on the screen, to erase
+SignalChain ending_chain(ending_signals);  // console/signal_chain.h's
+volatile std::sig_atomic_t line_up = 0;    // 1: a line is on the screen, to erase
 
 extern "C" void on_ending_signal(int signal_number) {
     if (line_up) {
@@ -292,14 +301,22 @@ void progress_show(ProgressLine& line, std::uint64_t done, std::uint64_t total) 
     } else if (now_time - line.last_drawn < redraw_interval) {
         return;
     }
-    const bool drawn = screen_draw(progress_text(fraction, elapsed, remaining), !line.visible || place_was_lost());
+    if (!line.visible || place_was_lost()) {
+        if (!screen_keep_place() && !line.visible) {
+            release_ending_signals();
+            line.terminal = false;
+            return;
+        }
+        line_up = 1;  // from here on an ending signal erases from the place kept
+    }
+    const bool drawn = screen_draw(progress_text(fraction, elapsed, remaining));
     if (!line.visible && !drawn) {
+        line_up = 0;
         release_ending_signals();
         line.terminal = false;
         return;
     }
     line.visible = true;
-    line_up = 1;
     line.last_drawn = now_time;
 }
 

@@ -12,6 +12,17 @@
 // while its handler is the one installed, after whatever was held over it
 // (checked: either mistake would leave a handler that calls itself or one
 // that is gone).
+// The signals that end the program by default and that the console catches
+// to put the terminal back first (its settings, the progress line), each then
+// passed on: the keys' (Ctrl+C, Ctrl+\\), the system's (SIGTERM, SIGHUP), and
+// SIGABRT, by which an uncaught exception ends it. Windows has the first and
+// the last, and Ctrl+Break's.
+#ifdef _WIN32
+inline constexpr int ending_signals[] = {SIGINT, SIGBREAK, SIGABRT};
+#else
+inline constexpr int ending_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGABRT};
+#endif
+
 class SignalChain {
 public:
     using Handler = void (*)(int);
