@@ -168,7 +168,7 @@ double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& k
     u64 before_blocks = 0;
     while (before_blocks < n && !split_sum(s, u).ok) {
         if (!std::isfinite(s)) {
-            return plain_loop(s, argument(a + before_blocks, u), n - before_blocks, Progress{});
+            return steps_from_not_finite(s, argument(a + before_blocks, u));
         }
         s = step(s, argument(a + before_blocks, u));
         ++before_blocks;

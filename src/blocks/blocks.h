@@ -27,5 +27,5 @@ double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& k
 // exact terms that the polynomial runs follow (blocks/polynomial_run.h) fit 128 bits,
 // and every end a + n of a block stays far from wrapping.
 inline u64 last_block_argument(const Fraction& u) {
-    return last_below(u, B_bits_128);
+    return last_argument_in_128(u);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cmath>
 
 #include "ground/x87_control_word.h"
 
@@ -212,4 +213,9 @@ bool fill_terms(u64* v, u64 a, u64 n, int f, const Fraction& u) {
 
 u64 plain_steps_taken() {
     return plain_step_count.load(std::memory_order_relaxed);
+}
+
+double steps_from_not_finite(double s, Extended a) {
+    SUMA_REQUIRE(!std::isfinite(s));
+    return step(s, a);
 }

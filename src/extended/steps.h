@@ -55,6 +55,11 @@ Extended term(Extended a);
 // plus s in extended, rounded to double.
 double step(double s, Extended a);
 
+// The sum after n >= 1 steps from a sum s that is not finite, the first at
+// a: an infinity stays what it is, and a NaN what its first step makes it,
+// so one step gives what all n would. Every way of summing takes this one.
+double steps_from_not_finite(double s, Extended a);
+
 // The closed form n(n + 1)(2n - 1)/2 of the sum of the terms from 1 to n, in
 // extended, each operation rounded in this order.
 Extended closed_form(Extended n);

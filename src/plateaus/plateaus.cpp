@@ -141,13 +141,11 @@ double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress
     // plain steps: the route never hands the plateaus such terms.
     SUMA_REQUIRE(n == 0 || (a >= 1 && a <= last_plateau_argument(u) && n - 1 <= last_plateau_argument(u) - a));
     const Polynomial polynomial(u);
-    // The last argument whose terms 128 bits carry.
-    const u64 last_128 = last_below(u, B_bits_128);
+    const u64 last_128 = last_argument_in_128(u);
     LevelProgress levels(progress, budget);
     while (n > 0) {
         if (!std::isfinite(s)) {
-            // Infinity stays, and so does a NaN after its first step.
-            s = step(s, argument(a, u));
+            s = steps_from_not_finite(s, argument(a, u));
             break;
         }
         Binade binade = split_sum(s, u);

@@ -40,9 +40,8 @@ double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction
     SUMA_REQUIRE(a >= 1);
     SUMA_REQUIRE(n - 1 <= ~u64{0} - a);
     const FullX87ControlWord word;
-    // An infinite sum stays what it is, and so does a NaN after its first step.
     if (!std::isfinite(s)) {
-        return step(s, argument(a, u));
+        return steps_from_not_finite(s, argument(a, u));
     }
     const Kernels* kernels = chosen_kernels();
     const Route route = plan_route(s, a, n, u, kernels);

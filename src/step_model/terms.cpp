@@ -24,7 +24,7 @@ Form form_at(u64 a, const Fraction& u) {
 u64 next_form(u64 a, const Fraction& u) {
     // The search below rests on the terms' scale never falling, argued only
     // below the blocks' limit.
-    const u64 last = last_below(u, B_bits_128);
+    const u64 last = last_argument_in_128(u);
     SUMA_REQUIRE(a >= 1 && a <= last);
     if (u.F == 0 && a <= last_whole_argument) {
         return last_whole_argument + 1;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "ground/fraction.h"
 #include "ground/platform.h"
 
 // The integer widths that hold the exact terms, and the binades each serves:
@@ -19,6 +20,12 @@ inline constexpr int B_bits_128 = 62;
 inline constexpr int B_bits_192 = 64;
 inline constexpr int K_limit_128 = 127;
 inline constexpr int K_limit_192 = 131;
+
+// The last argument of the fraction u whose terms 128 bits hold: B below
+// 2^B_bits_128.
+inline u64 last_argument_in_128(const Fraction& u) {
+    return last_below(u, B_bits_128);
+}
 
 // The K limits. From where h - q = 2^(K-1) - 2^(K-12) lies above every term t,
 // every step gains nothing and ties with nothing (step_model/binade.h): the

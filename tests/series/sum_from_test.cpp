@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/blocks.h"
 #include "blocks/kernels/choice.h"
 #include "extended/steps.h"
 #include "ground/parallel.h"
@@ -295,6 +296,22 @@ TEST(SumFromAnySum, MatchesPlainLoop) {
         EXPECT_EQ(bits_of(sum_from(s, 5'000'000'000, 5000, Progress{})),
                   bits_of(reference_loop(s, 5'000'000'000, 5000)))
             << s;
+    }
+}
+
+// A sum that is not finite stays what its first step makes it, however
+// many terms are left: the series and the blocks, with each kernel set, take
+// that one step (the plateaus' own test says the same of them).
+TEST(SumFromAnySum, NotFiniteTakesOneStepInEveryWay) {
+    const double not_finite[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                 std::numeric_limits<double>::quiet_NaN()};
+    for (const double s : not_finite) {
+        const double expected = reference_loop(s, 1e9L, 1);
+        EXPECT_EQ(bits_of(sum_from(s, 1'000'000'000, u64{1} << 61, Progress{})), bits_of(expected)) << s;
+        for (const Kernels* set : processor_kernels()) {
+            EXPECT_EQ(bits_of(sum_by_blocks(s, 1'000'000'000, u64{1} << 40, {}, *set, Progress{})), bits_of(expected))
+                << s << ", " << set->name;
+        }
     }
 }
 
