@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -36,8 +37,13 @@ Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
         map_with(kernels, map, ExactRun(a, n, *c));
         return map;
     }
-    // Runs of the exact polynomial where it fits, else the extended terms.
-    u64 v[buffer_terms];
+    // Runs of the exact polynomial where it fits, else the extended terms, in
+    // a buffer from the heap: on the stack its 8 KiB would take half the
+    // least stack a thread may have (16 KiB), on every path through here
+    // (the frame is set up on entry). Once a block: a block takes some
+    // microseconds.
+    const std::unique_ptr<u64[]> buffer = std::make_unique_for_overwrite<u64[]>(buffer_terms);
+    u64* const v = buffer.get();
     while (n > 0 && map.ready) {
         const PolynomialRun run(a, n, k, form);
         u64 count = run.n;

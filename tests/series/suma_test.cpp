@@ -1,4 +1,5 @@
 #include "series/suma.h"
+#include "ground/stack.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -137,14 +138,16 @@ void* table_on_this_stack(void* results) {
 }
 
 TEST(Suma, NestsNoDeeperThanStackHolds) {
-    // 64 KiB, or the least the system takes (128 KiB on 64-bit Arm; the
-    // Windows threads library names no least).
-#ifdef PTHREAD_STACK_MIN
-    const std::size_t least = PTHREAD_STACK_MIN;
+    // The least stack the system takes (16 KiB on x86-64 Linux, 128 KiB on
+    // 64-bit Arm), where an optimised build runs every count; else, and
+    // where the Windows threads library names no least, 64 KiB. And 256 KiB.
+#if defined(PTHREAD_STACK_MIN) && defined(NDEBUG) && !defined(SUMA_SANITIZE)
+    const std::size_t smallest = PTHREAD_STACK_MIN;
+#elif defined(PTHREAD_STACK_MIN)
+    const std::size_t smallest = std::max<std::size_t>(std::size_t{64} << 10, PTHREAD_STACK_MIN);
 #else
-    const std::size_t least = 0;
+    const std::size_t smallest = std::size_t{64} << 10;
 #endif
-    const std::size_t smallest = std::max<std::size_t>(std::size_t{64} << 10, least);
     for (const std::size_t stack_bytes : {smallest, std::size_t{256} << 10}) {
         pthread_attr_t attributes;
         ASSERT_EQ(pthread_attr_init(&attributes), 0);
@@ -166,6 +169,7 @@ TEST(Suma, NestsNoDeeperThanStackHolds) {
 // on x86-64 Linux): whatever a build's frames take, a series asks how much
 // stack is left before it nests, and takes the loop where that is little.
 // Every such sum lies below 2^53, a whole number: the true sum itself.
+#if defined(PTHREAD_STACK_MIN) && !defined(SUMA_SANITIZE)
 void* short_series(void* results) {
     auto* sums = static_cast<std::vector<double>*>(results);
     for (int x = 1; x <= 300; ++x) {
@@ -175,9 +179,6 @@ void* short_series(void* results) {
 }
 
 TEST(Suma, ShortSeriesOnTheLeastStack) {
-#if !defined(PTHREAD_STACK_MIN) || defined(SUMA_SANITIZE)
-    GTEST_SKIP() << "no least stack named here, or one the sanitizers' frames do not fit";
-#else
     pthread_attr_t attributes;
     ASSERT_EQ(pthread_attr_init(&attributes), 0);
     ASSERT_EQ(pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN), 0);
@@ -190,8 +191,54 @@ TEST(Suma, ShortSeriesOnTheLeastStack) {
     for (std::uint64_t n = 1; n <= 300; ++n) {
         EXPECT_EQ(results[n - 1], static_cast<double>(n * (n + 1) * (2 * n - 1) / 2)) << "n = " << n;
     }
-#endif
 }
+#endif
+
+// Every count of the table with little stack left: the stack eaten down,
+// frame by frame, to below `left` bytes first. 6 KiB: an optimised build
+// took every count in less than 3 KiB (g++ 12, 2026-12-20), and a block's
+// buffer of 8 KiB on the stack would not fit. Optimised builds only, for
+// their frames.
+#if defined(NDEBUG) && !defined(SUMA_SANITIZE)
+struct EatenStack {
+    std::size_t left;
+    std::vector<double> sums;
+};
+
+[[gnu::noinline]] void eat_then_sum(EatenStack& eaten) {
+    volatile char frame[512];
+    frame[0] = 0;
+    if (stack_left() > eaten.left) {
+        eat_then_sum(eaten);
+    } else {
+        for (const ExpectedSum& o : expected_sums) {
+            eaten.sums.push_back(suma(o.count_value));
+        }
+    }
+    eaten.sums.push_back(frame[0]);  // the frame stays a frame
+}
+
+void* on_eaten_stack(void* eaten) {
+    eat_then_sum(*static_cast<EatenStack*>(eaten));
+    return nullptr;
+}
+
+TEST(Suma, EveryCountWithLittleStackLeft) {
+    EatenStack eaten{std::size_t{6} << 10, {}};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
+    pthread_t thread_handle;
+    ASSERT_EQ(pthread_create(&thread_handle, &attributes, on_eaten_stack, &eaten), 0);
+    ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
+    pthread_attr_destroy(&attributes);
+    ASSERT_GE(eaten.sums.size(), std::size(expected_sums));
+    for (std::size_t i = 0; i < std::size(expected_sums); ++i) {
+        EXPECT_EQ(bits_of(eaten.sums[i]), bits_of(expected_sums[i].suma))
+            << "x = " << describe(expected_sums[i].count_value);
+    }
+}
+#endif
 
 #if SUMA_X87_UNIT
 // The program starts with the x87 unit at a 64-bit significand, rounding to
