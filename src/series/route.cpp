@@ -36,10 +36,6 @@ u64 product(u64 weight, u64 count) {
     return count != 0 && weight > large / count ? large : weight * count;
 }
 
-}  // namespace
-
-namespace {
-
 // The binades of the exact partial sum over the terms from .. to - 1 after a
 // (the terms from a on added to s): visit(first, end, k) for each stretch of
 // terms that comes with the sum in the binade k, in order, while it returns

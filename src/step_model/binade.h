@@ -199,7 +199,7 @@ int binade_of(double s);
 // s as m * 2^k; not ok for a sum that is negative, not finite, or (with whole
 // terms) below 2^53 and not whole. Without whole terms 0 is not ok either,
 // nor is a subnormal sum (m would be below 2^52).
-Binade split_sum(double s, bool whole_terms = true);
+Binade split_sum(double s, bool whole_terms);
 // The same for a sum of the terms at arguments with the fraction u: whole
 // terms where u has none.
 inline Binade split_sum(double s, const Fraction& u) {

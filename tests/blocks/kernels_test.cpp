@@ -106,7 +106,7 @@ TEST(Kernels, MapsMatchPlainSteps) {
             for (double s : sums) {
                 const double expected = reference_loop(s, static_cast<long double>(block.a), block.n);
                 double result = s;
-                if (apply_map(map, result, split_sum(s))) {
+                if (apply_map(map, result, split_sum(s, Fraction{}))) {
                     ++checked;
                     ASSERT_EQ(std::bit_cast<u64>(result), std::bit_cast<u64>(expected)) << describe(*set, block, s);
                 } else if (map.ready) {
@@ -133,7 +133,7 @@ TEST(Kernels, StretchesWithTiesGoStepByStep) {
         const double s = std::ldexp(static_cast<double>((u64{1} << 52) + 12345), 1);
         const Map map = map_of(*set, block, 1);
         double result = s;
-        ASSERT_TRUE(apply_map(map, result, split_sum(s))) << set->name;
+        ASSERT_TRUE(apply_map(map, result, split_sum(s, Fraction{}))) << set->name;
         EXPECT_EQ(std::bit_cast<u64>(result), std::bit_cast<u64>(reference_loop(s, block.a, block.n))) << set->name;
     }
 }
@@ -175,7 +175,7 @@ TEST(Kernels, TermsAtRoundingThresholds) {
                     const double expected = reference_loop(s, static_cast<long double>(block.a), block.n);
                     for (const Kernels* set : processor_kernels()) {
                         double result = s;
-                        ASSERT_TRUE(apply_map(map_of(*set, block, o.k), result, split_sum(s)))
+                        ASSERT_TRUE(apply_map(map_of(*set, block, o.k), result, split_sum(s, Fraction{})))
                             << describe(*set, block, s);
                         ASSERT_EQ(std::bit_cast<u64>(result), std::bit_cast<u64>(expected)) << describe(*set, block, s);
                     }

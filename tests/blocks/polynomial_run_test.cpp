@@ -286,7 +286,8 @@ TEST(PolynomialRun, ShiftFitsLane) {
                 Map map;
                 map_with(*set, map, run);
                 double result = s;
-                ASSERT_TRUE(apply_map(map, result, split_sum(s))) << set->name << ", " << a << ", k = " << k;
+                ASSERT_TRUE(apply_map(map, result, split_sum(s, Fraction{})))
+                    << set->name << ", " << a << ", k = " << k;
                 ASSERT_EQ(bits_of(result), bits_of(expected)) << set->name << ", " << a << ", k = " << k;
             }
         }

@@ -197,7 +197,7 @@ TEST(Binade, TieAlgebraMatchesStepByStep) {
                 by_algebra = repeated ? by_algebra + further_gain(g, tie) : after_first(by_algebra, g, tie);
             }
             double s = std::ldexp(static_cast<double>(m0), 3);
-            ASSERT_TRUE(apply_map(map, s, split_sum(s)));
+            ASSERT_TRUE(apply_map(map, s, split_sum(s, Fraction{})));
             EXPECT_EQ(s, std::ldexp(static_cast<double>(m), 3)) << attempt;
             EXPECT_EQ(by_algebra, m) << attempt;
             EXPECT_EQ(by_plateaus, m) << attempt;
