@@ -76,8 +76,18 @@ void check_state(const Origin<Int>& origin, const Position<Int>& at, const Thres
 }
 #endif
 
+// What the walk does next: each part of it below says so, and the walk
+// loops over them until it is done.
+enum class Next {
+    quick_round,    // regions whose guesses check at once, in runs or one by one
+    term_too_near,  // a term within the margin of a level: its extended term decides it
+    missed_guess,   // a region whose end the quick guess missed: found from the guess
+    move_origin,    // the origin moves to the position first
+    done,           // the sum leaves its binade, the walk's last term is taken, or a gain would reach 2^53
+};
+
 // The walk of n terms from the origin into target; thresholds in N bits,
-// for the extended terms. Returns the terms taken. Each round takes a run of
+// for the extended terms. Returns the terms taken. Each part takes a run of
 // levels or regions (level_run, region_run), or one region, or one term too
 // near a level: guess and check (region_end_quickly, else
 // region_end_slowly), the plateau, the step (step_to); the origin moves only
@@ -86,23 +96,41 @@ template <class Int, class N, class Target>
 u64 walk_regions(Target& to, Origin<Int> origin, const Thresholds<N>& thresholds, u64 n, const Polynomial& polynomial) {
     // The target, and the origin, as values of this loop's own, which no
     // other store can reach: their fields stay in registers from one region
-    // to the next.
+    // to the next. The parts are lambdas over them, each called from one
+    // place, and so inline.
     Target target = to;
     Position<Int> at = origin.start();
     u64 taken = 0;
-    while (taken < n) {
-        // The quick round, region after region while each guess checks at
-        // once and each step stays in the width of gains: most of them in
-        // the runs, each a loop of its own over the origin's values; the
-        // rest with no call and no store but the target's and the position's.
-        enum class Left { uncertain, missed, stepped, full } left;
-        Standing standing;
-        Stepped stepped = Stepped::same_width;
+    Standing standing = Standing::uncertain;  // the position's, where the quick round left it
+
+    // In the builds that check, the state against T at the end of every
+    // region and every move of the origin.
+    const auto checked = [&] {
+#if SUMA_CHECKING
+        check_state(origin, at, thresholds, polynomial);
+#endif
+    };
+    // At the end of every region: what the step says comes next.
+    const auto after_step = [&](Stepped stepped) {
+        if (stepped == Stepped::gain_too_large) {
+            return Next::done;  // the next term alone would take the sum out of its binade
+        }
+        if (stepped == Stepped::wider_gain) {
+            return Next::move_origin;  // a new margin, for the gains of the new width
+        }
+        checked();
+        return Next::quick_round;
+    };
+
+    // Region after region while each guess checks at once and each step
+    // stays in the width of gains: most of them in the runs, each a loop of
+    // its own over the origin's values; the rest with no call and no store
+    // but the target's and the position's.
+    const auto quick_round = [&] {
         for (;;) {
             standing = origin.standing(at);
             if (standing == Standing::uncertain) {
-                left = Left::uncertain;
-                break;
+                return Next::term_too_near;
             }
             RegionRun<Int> run;
             if (standing == Standing::no_tie && origin.level_runs_pay()) {
@@ -114,80 +142,79 @@ u64 walk_regions(Target& to, Origin<Int> origin, const Thresholds<N>& thresholds
             if (run.regions > 0) {
                 target.set_run_value(run.value);
                 taken += run.at.d - at.d;  // short of n: the run stops before last
-                at = run.at;
-#if SUMA_CHECKING
-                check_state(origin, at, thresholds, polynomial);
-#endif
+                at = run.at;               // in the width of gains: a run stops short of the next
+                checked();
                 continue;
             }
             const RegionEnd<Int> end = region_end_quickly(origin, at, standing, n - taken);
             if (end.kind == RegionEnd<Int>::missed) {
-                left = Left::missed;
-                break;
+                return Next::missed_guess;
             }
             const u64 got = target.plateau(origin.gain(at), standing == Standing::tie, end.terms);
             taken += got;
             if (got < end.terms || taken == n) {
-                left = Left::full;  // the sum leaves its binade, or the walk's last term is taken
-                break;
+                return Next::done;
             }
-            stepped = origin.step_to(at, end.D, end.W);
-            if (stepped != Stepped::same_width) {
-                left = Left::stepped;
-                break;
-            }
-#if SUMA_CHECKING
-            check_state(origin, at, thresholds, polynomial);
-#endif
-        }
-        if (left == Left::full) {
-            break;
-        }
-        // The general round, for what the quick one left.
-        if (left != Left::stepped) {
-            if (left == Left::uncertain) {
-                // Within the margin of a level: the extended term itself decides.
-                N t, Lt;
-                u64 gain_t = 0;
-                if (!term_in_units(origin.argument(at), polynomial.fraction(), t) ||
-                    !locate(t, thresholds, gain_t, Lt) ||
-                    target.plateau(gain_t, thresholds.standing(Lt, N(0)) == Standing::tie, 1) == 0) {
-                    break;
-                }
-                if (++taken == n) {
-                    break;
-                }
-                if (!origin.can_step_one(at)) {
-                    origin = Origin<Int>::moved(origin, at);
-                    at = origin.start();
-                }
-                stepped = origin.step_one(at);
-            } else {
-                const RegionEnd<Int> end = region_end_slowly(origin, at, standing, n - taken);
-                if (end.kind == RegionEnd<Int>::move_origin) {
-                    origin = Origin<Int>::moved(origin, at);
-                    at = origin.start();
-                    continue;
-                }
-                const u64 got = target.plateau(origin.gain(at), standing == Standing::tie, end.terms);
-                taken += got;
-                if (got < end.terms || end.kind == RegionEnd<Int>::rest || taken == n) {
-                    break;  // the sum leaves its binade, or the walk's last term is taken
-                }
-                stepped = origin.step_to(at, end.D, end.W);
+            const Next next = after_step(origin.step_to(at, end.D, end.W));
+            if (next != Next::quick_round) {
+                return next;
             }
         }
-        if (stepped == Stepped::gain_too_large) {
-            break;  // the next term alone would take the sum out of its binade
+    };
+
+    // A term within the margin of a level: the extended term itself decides
+    // its step.
+    const auto term_too_near = [&] {
+        N t, Lt;
+        u64 gain_t = 0;
+        if (!term_in_units(origin.argument(at), polynomial.fraction(), t) || !locate(t, thresholds, gain_t, Lt) ||
+            target.plateau(gain_t, thresholds.standing(Lt, N(0)) == Standing::tie, 1) == 0) {
+            return Next::done;
         }
-        if (stepped == Stepped::wider_gain) {
-            origin = Origin<Int>::moved(origin, at);  // a new margin, for the gains of the new width
+        if (++taken == n) {
+            return Next::done;
+        }
+        if (!origin.can_step_one(at)) {
+            origin = Origin<Int>::moved(origin, at);
             at = origin.start();
         }
-#if SUMA_CHECKING
-        // In the builds that check, the state against T at the end of every region.
-        check_state(origin, at, thresholds, polynomial);
-#endif
+        return after_step(origin.step_one(at));
+    };
+
+    // A region whose end the quick guess missed.
+    const auto missed_guess = [&] {
+        const RegionEnd<Int> end = region_end_slowly(origin, at, standing, n - taken);
+        if (end.kind == RegionEnd<Int>::move_origin) {
+            return Next::move_origin;
+        }
+        const u64 got = target.plateau(origin.gain(at), standing == Standing::tie, end.terms);
+        taken += got;
+        if (got < end.terms || end.kind == RegionEnd<Int>::rest || taken == n) {
+            return Next::done;
+        }
+        return after_step(origin.step_to(at, end.D, end.W));
+    };
+
+    for (Next next = Next::quick_round; next != Next::done;) {
+        switch (next) {
+            case Next::quick_round:
+                next = quick_round();
+                break;
+            case Next::term_too_near:
+                next = term_too_near();
+                break;
+            case Next::missed_guess:
+                next = missed_guess();
+                break;
+            case Next::move_origin:
+                origin = Origin<Int>::moved(origin, at);
+                at = origin.start();
+                checked();
+                next = Next::quick_round;
+                break;
+            case Next::done:
+                break;
+        }
     }
     to = target;
     return taken;
