@@ -133,7 +133,7 @@ public:
 
     // The origin o moved up to the position at; the position there is its
     // start(). Taken and given by value, as region_end_slowly is
-    // (plateaus/region_end.h), so that the walk's general round keeps the
+    // (plateaus/region_end.h), so that the walk's other parts keep the
     // origin's values where its quick round and the runs want them.
     [[gnu::noinline]] static Origin moved(Origin o, Position<Int> at) {
         o.a0_ += at.d;

@@ -11,7 +11,7 @@
 // no-tie regions in turn. Each is a loop of its own over the origin's values,
 // which it copies into locals that nothing else can reach, so that they stay
 // in registers from one region to the next. Where a run stops, the walk's
-// general round (plateaus/walk.cpp) takes the region region by region.
+// quick round (plateaus/walk.cpp) takes the regions one by one.
 
 // What a run did: its steps applied to a target's run value (ToSum, ToMap in
 // plateaus/walk.h), which the run carries in a register.
@@ -91,7 +91,7 @@ template <class Int>
 // The run goes on as long as each end lies before last, the term there
 // within 2^K past Z (at most one level up) and below the next gain of more
 // bits, the first term of each region not below the region (in the uncertain
-// gap between two regions: the walk's general round takes it), value below
+// gap between two regions: the walk's term_too_near takes it), value below
 // 2^53 and, without ties (a map before its first tie), no term in a tie
 // region. Where level runs pay, it stops before a no-tie region, for them.
 // Every bound it compares or converts is that of a region at or past the
