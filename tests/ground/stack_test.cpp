@@ -25,10 +25,12 @@ struct Seen {
 
 // A frame of at least bytes on the stack, asking there.
 [[gnu::noinline]] std::size_t left_below(std::size_t kilobytes) {
-    volatile char frame[1024];
-    frame[0] = 0;
+    char frame[1024];
     const std::size_t left = kilobytes <= 1 ? stack_left() : left_below(kilobytes - 1);
-    return left + static_cast<std::size_t>(frame[0]);
+    // The frame in use after the call, so that no compiler folds the calls
+    // into one frame.
+    asm volatile("" : : "r"(frame) : "memory");
+    return left;
 }
 
 void look_into(Seen& seen) {

@@ -206,8 +206,7 @@ struct EatenStack {
 };
 
 [[gnu::noinline]] void eat_then_sum(EatenStack& eaten) {
-    volatile char frame[512];
-    frame[0] = 0;
+    char frame[512];
     if (stack_left() > eaten.left) {
         eat_then_sum(eaten);
     } else {
@@ -215,7 +214,9 @@ struct EatenStack {
             eaten.sums.push_back(suma(o.count_value));
         }
     }
-    eaten.sums.push_back(frame[0]);  // the frame stays a frame
+    // The frame in use after the call, so that no compiler folds the calls
+    // into one frame.
+    asm volatile("" : : "r"(frame) : "memory");
 }
 
 void* on_eaten_stack(void* eaten) {
