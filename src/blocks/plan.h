@@ -20,5 +20,7 @@ struct Interval {
 // added to the partial sum s, in order. The binades come from the exact sums
 // (estimated in doubles), which the rounded ones follow closely: within a
 // margin that grows with the arguments the binade is left to be seen. An
-// expectation only: the blocks check where the sum really is.
+// expectation only: the blocks check where the sum really is. s is a sum
+// that split_sum takes apart (step_model/binade.h; the blocks ask for no plan
+// before), whose k the first stretch starts from.
 std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u = {});

@@ -17,7 +17,7 @@ inline constexpr unsigned full_control_word = 0x037f;
 inline unsigned x87_control_word() {
 #if defined(SUMA_X86)
     unsigned short word = 0;
-    asm volatile("fnstcw %0" : "=m"(word));
+    asm volatile("fnstcw %0" : "=m"(word) : : "memory");
     return word;
 #else
     return 0;
@@ -25,10 +25,13 @@ inline unsigned x87_control_word() {
 }
 
 // Sets the calling thread's control word (nothing where there is no unit).
+// Both are barriers to the compiler ("memory"): no load or store, and so no
+// step on values from memory, moves across them, also where a step is
+// inlined next to them (link-time optimisation).
 inline void set_x87_control_word([[maybe_unused]] unsigned word) {
 #if defined(SUMA_X86)
     const auto word16 = static_cast<unsigned short>(word);
-    asm volatile("fldcw %0" : : "m"(word16));
+    asm volatile("fldcw %0" : : "m"(word16) : "memory");
 #endif
 }
 

@@ -225,10 +225,11 @@ u64 walk_regions(Target& to, Origin<Int> origin, const Thresholds<N>& thresholds
 template <class N, class Target>
 u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, const Polynomial& polynomial) {
     SUMA_REQUIRE(a >= 2 && n >= 1 && thresholds.K >= K_q);
-    // N's limits: B below 2^62 (up to the last argument) and K below 127 in
-    // 128 bits, K below 131 in 192 (any B of a series is below 2^64).
-    SUMA_REQUIRE(N::bits == 192 ? thresholds.K < K_limit_192
-                                : thresholds.K < K_limit_128 && polynomial.B(a + n - 1) < (u64{1} << B_bits_128));
+    // N's limits (step_model/widths.h), up to the last argument: B below 2^62
+    // and K below 127 in 128 bits, B below 2^64 and K below 131 in 192.
+    const bool in_192 = N::bits == 192;
+    const u64 last = last_below(polynomial.fraction(), in_192 ? B_bits_192 : B_bits_128);
+    SUMA_REQUIRE(a <= last && n - 1 <= last - a && thresholds.K < (in_192 ? K_limit_192 : K_limit_128));
     u64 g = 0;
     N L;
     if (!locate(polynomial.T<N>(a), thresholds, g, L)) {

@@ -12,4 +12,8 @@
 // this carries it out, reporting progress to progress in the route's units, a
 // measure of work that grows about evenly with the time taken. Like suma, it
 // holds the x87 control word of ground/x87_control_word.h while it runs.
+// s may be any double. The fast ways take apart only a sum they can carry in
+// integers (step_model/binade.h's split_sum): a negative sum, which no
+// series reaches, takes plain steps until it is not negative, reporting no
+// progress; one that is not finite, one step (it stays as that step makes it).
 double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction& u = {});

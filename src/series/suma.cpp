@@ -31,7 +31,8 @@ constexpr std::size_t stack_reserve = 64 * 1024;
 // Whether the calling thread's stack holds a series of `calls` nested calls:
 // a small stack (ulimit -s, a thread made small) takes the loop instead,
 // which gives the same bits. Asked for every nested series, however short:
-// one system call a count, and no frame size assumed of any build.
+// a few system calls a count (the C library reads the process's map of its
+// memory), and no frame size assumed of any build.
 bool stack_holds(u64 calls) {
     return calls * nested_call_bytes + stack_reserve <= stack_left();
 }

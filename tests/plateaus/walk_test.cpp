@@ -245,4 +245,20 @@ TEST(WalkRandom, WindowsOfRunsMatchPlainSteps) {
     EXPECT_GE(ran, (400 >> shorter / 2) / 2);
 }
 
+// Outside its integers' widths the walk stops, in every build, rather than
+// walk arguments whose B has wrapped: past 2^64 in 192 bits (a = 2^63 with
+// one fraction bit), past 2^62 in 128.
+TEST(WalkEntry, OutsideItsWidthsStopsInEveryBuild) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no death tests in the Windows build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Polynomial half(Fraction(1, 1));
+    ToSum sum(u64{1} << 52);
+    EXPECT_DEATH(walk_binade(sum, Thresholds<U192>(128), u64{1} << 63, 1000, half), "broken assumption: a <= last");
+    EXPECT_DEATH(walk_binade(sum, Thresholds<U128>(100), (u64{1} << 61) - 10, 1000, half),
+                 "broken assumption: a <= last && n - 1 <= last - a");
+#endif
+}
+
 }  // namespace
