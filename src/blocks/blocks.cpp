@@ -25,6 +25,19 @@ constexpr std::size_t window_blocks = 1024;           // blocks mapped together,
 constexpr u64 parallel_threshold = u64{1} << 20;      // shorter stretches stay on one thread
 constexpr u64 buffer_terms = piece * pieces_at_once;  // extended terms taken at a time: a kernel's gathering
 
+// The calling thread's buffer of extended terms, made on its first use. On
+// the stack its 8 KiB would take half the least stack a thread may have
+// (16 KiB), on every path through block_map (a frame is set up on entry); as
+// a thread_local array, as much of every thread's stack, where the C library
+// keeps a thread's own storage.
+u64* terms_buffer() {
+    thread_local std::unique_ptr<u64[]> buffer;
+    if (!buffer) {
+        buffer = std::make_unique_for_overwrite<u64[]>(buffer_terms);
+    }
+    return buffer.get();
+}
+
 // The map of n steps from a, all of the form form, for the binade k.
 Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
     Map map;
@@ -37,13 +50,7 @@ Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
         map_with(kernels, map, ExactRun(a, n, *c));
         return map;
     }
-    // Runs of the exact polynomial where it fits, else the extended terms, in
-    // a buffer from the heap: on the stack its 8 KiB would take half the
-    // least stack a thread may have (16 KiB), on every path through here
-    // (the frame is set up on entry). Once a block: a block takes some
-    // microseconds.
-    const std::unique_ptr<u64[]> buffer = std::make_unique_for_overwrite<u64[]>(buffer_terms);
-    u64* const v = buffer.get();
+    // Runs of the exact polynomial where it fits, else the extended terms.
     while (n > 0 && map.ready) {
         const PolynomialRun run(a, n, k, form);
         u64 count = run.n;
@@ -51,6 +58,7 @@ Map block_map(u64 a, u64 n, int k, const Form& form, const Kernels& kernels) {
             map_with(kernels, map, run);
         } else {
             count = std::min(n, buffer_terms);
+            u64* const v = terms_buffer();
             if (!fill_terms(v, a, count, form.f, form.u)) {
                 map.ready = false;
             } else {
