@@ -113,19 +113,22 @@ private:
     u64 d_max_ = 0;
 };
 
-// In 64 bits: d_max is the last d up to count with W(d) < 2^62, found once for
+// In 64 bits: d_max is the last d up to count with W(d) < 2^62
+// (growth_bits_64), found once for
 // each origin with 128-bit products from a guess. Below it both parts of W(d),
 // d dT0 and d (d - 1) A with A = 3 * 2^2F, lie below 2^62, so that each is a
 // 64-bit multiplication and their sum does not wrap; and every Z the walk
 // forms, below W(d) + 2^K, lies below 2^63, as a signed conversion to double
 // takes it. The caller keeps every growth of a term below 2^62 (so W(1) = dT0
 // does: d_max >= 1), which also bounds 2^2F (dT0 >= 13 * 2^2F for a >= 2).
+inline constexpr int growth_bits_64 = 62;
+
 template <>
 class Growth<u64> {
 public:
     Growth() = default;  // none yet: set with its origin
     Growth(u64 dT0, int F, u64 count, double guess) : dT0_(dT0), A_(u64{3} << (2 * F)) {
-        SUMA_CHECK(2 * F <= 58 && dT0 < (u64{1} << 62) && count >= 1);
+        SUMA_CHECK(2 * F <= 58 && dT0 < (u64{1} << growth_bits_64) && count >= 1);
         d_max_ = first_true_from(1, count + 1, clamped(guess, 1, count), [&](u64 d) { return !below_2_62(d); }) - 1;
         SUMA_CHECK(d_max_ >= 1);
     }
@@ -145,8 +148,8 @@ private:
             return false;
         }
         const U128 quadratic = multiply(dd.low(), A_);
-        return quadratic.high() == 0 && ((linear.low() | quadratic.low()) >> 62) == 0 &&
-               ((linear.low() + quadratic.low()) >> 62) == 0;
+        return quadratic.high() == 0 && ((linear.low() | quadratic.low()) >> growth_bits_64) == 0 &&
+               ((linear.low() + quadratic.low()) >> growth_bits_64) == 0;
     }
 
     u64 dT0_ = 0;

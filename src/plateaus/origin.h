@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "ground/platform.h"
 #include "ground/wide_integers.h"
@@ -151,7 +152,8 @@ private:
         wider_level_ = (u64{1} << gain_bits) - g0_;
         regions_ = thresholds_.regions(eps_below<Int>(thresholds_.K + gain_bits));
         guess_ = Guess(approximately(dT0_), F_);
-        growth_ = Growth<Int>(dT0_, F_, count_, guess_.by_root(0x1p62));  // where W nears the 64-bit bound
+        // The 64-bit growth's search for d_max starts where W nears its bound.
+        growth_ = Growth<Int>(dT0_, F_, count_, guess_.by_root(std::ldexp(1.0, growth_bits_64)));
         last_ = std::min(growth_.d_max(), count_);
         // A run's level passes where X >= least_past_region() and X is at most
         // a term's growth, at least dT0 from here: most pass where dT0 is 8

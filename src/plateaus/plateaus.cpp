@@ -33,10 +33,12 @@ constexpr u64 parts = most_cores;
 // How many of the n terms from a surely keep m below 2^53: each step gains
 // at most T / 2^k + 1 (h + q is barely more than half of 2^k, eps tiny), so
 // that many while their sum stays below what m has left, with room for the
-// estimate's roundings (a 2^-32 of it).
+// estimate's roundings (estimate_room of it, far above the doubles' 2^-50 or
+// so). Time only: a part that leaves the binade is walked again.
+constexpr double estimate_room = 0x1p-32;
 u64 surely_in_binade(const Binade& binade, u64 a, u64 n, const Polynomial& polynomial) {
     const double unit = std::ldexp(1.0, binade.k);
-    const double remaining = static_cast<double>(two_to_53 - 1 - binade.m) * (1 - 0x1p-32) * unit;
+    const double remaining = static_cast<double>(two_to_53 - 1 - binade.m) * (1 - estimate_room) * unit;
     // The first d + 1 terms that may not fit, less one.
     return reaches(0, polynomial.x(a), 1, n + 1, remaining, unit) - 1;
 }

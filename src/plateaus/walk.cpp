@@ -238,9 +238,10 @@ u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, c
     const int F = polynomial.fraction().F;
     const N dT = growth_per_term<N>(polynomial.B(a), F);
     // In 64 bits where 2^K is at most 2^62 and T's growth to the next argument
-    // below 2^62, at the last term too (the growth only grows): a level's
-    // values, and W up to 2^63, fit.
-    if (thresholds.K <= 62 && growth_per_term<N>(polynomial.B(a + n - 1), F) < N(u64{1} << 62)) {
+    // below 2^62 (plateaus/growth.h), at the last term too (the growth only
+    // grows): a level's values, and W up to 2^63, fit.
+    if (thresholds.K <= growth_bits_64 &&
+        growth_per_term<N>(polynomial.B(a + n - 1), F) < N(u64{1} << growth_bits_64)) {
         Origin<u64> origin(Thresholds<u64>(thresholds.K), a, n, g, low_word(L), low_word(dT), F);
         return walk_regions(target, origin, thresholds, n, polynomial);
     }
