@@ -45,6 +45,10 @@ HANDLE console = INVALID_HANDLE_VALUE;
 COORD place{};
 volatile LONG cells_written = 0;  // from place on; 0: nothing to erase
 
+bool screen_in_foreground() {
+    return true;  // a console has no jobs
+}
+
 bool screen_is_terminal() {
     console = GetStdHandle(STD_ERROR_HANDLE);
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -109,6 +113,13 @@ constexpr char back_to_place[] =
     "8"
     "\x1b"
     "[J";
+
+// Whether the program is the terminal's foreground job. In the background
+// (Ctrl+Z, then bg) its line would draw over what the shell writes.
+bool screen_in_foreground() {
+    const pid_t foreground = tcgetpgrp(STDERR_FILENO);
+    return foreground < 0 || foreground == getpgrp();
+}
 
 bool screen_is_terminal() {
     // A dumb terminal has no place to go back to: it shows no line.
@@ -214,6 +225,13 @@ void release_ending_signals() {
 #endif
 }
 
+// The line's place lost: the next drawing keeps a new one.
+void lose_place() {
+#ifndef _WIN32
+    place_lost = 1;
+#endif
+}
+
 // Whether the line has lost its place since it was last drawn (Ctrl+Z, then
 // fg), and is to keep a new one.
 bool place_was_lost() {
@@ -297,9 +315,17 @@ void progress_show(ProgressLine& line, std::uint64_t done, std::uint64_t total) 
         if (now_time - line.start < delay_before_showing || elapsed + remaining < short_work_seconds) {
             return;
         }
-        hold_ending_signals();
     } else if (now_time - line.last_drawn < redraw_interval) {
         return;
+    }
+    if (!screen_in_foreground()) {
+        // No line in the background; back in the foreground (fg), it is drawn
+        // anew where the cursor then stands.
+        lose_place();
+        return;
+    }
+    if (!line.visible) {
+        hold_ending_signals();
     }
     if (!line.visible || place_was_lost()) {
         if (!screen_keep_place() && !line.visible) {

@@ -424,11 +424,15 @@ TEST(ProgressOnTerminal, KeysWhileComputingUnseenAndCtrlCRestoresTerminal) {
 // runs it: in a process group of its own, in the terminal's foreground. When
 // it stops (Ctrl+Z), this shell takes the terminal back with the settings it
 // had before the job, writes what bash writes, and goes on with the job in the
-// foreground, as `fg` does. Returns the job's exit status (128 + a signal that
-// ended it).
+// foreground, as `fg` does; with background_first, it first goes on with it in
+// the background for a while (`bg`), writing there as a shell would, then
+// takes it to the foreground. Returns the job's exit status (128 + a signal
+// that ended it).
 constexpr const char* shell_words = "[1]+  Stopped                 suma\r\n$ fg\r\nsuma\r\n";
+constexpr const char* shell_words_in_background = "[1]+  Stopped                 suma\r\n$ bg\r\n[1]+ suma &\r\n$ ";
+constexpr const char* shell_words_after_background = "hello\r\n$ fg\r\nsuma\r\n";
 
-int run_as_job(const char* program) {
+int run_as_job(const char* program, bool background_first = false) {
     std::signal(SIGTTOU, SIG_IGN);  // a shell sets the terminal from the background
     termios shell_settings{};
     tcgetattr(STDIN_FILENO, &shell_settings);
@@ -454,7 +458,17 @@ int run_as_job(const char* program) {
         }
         tcsetpgrp(STDIN_FILENO, getpgrp());
         tcsetattr(STDIN_FILENO, TCSANOW, &shell_settings);
-        if (write(STDERR_FILENO, shell_words, std::strlen(shell_words)) < 0) {
+        if (background_first) {
+            background_first = false;
+            if (write(STDERR_FILENO, shell_words_in_background, std::strlen(shell_words_in_background)) < 0) {
+                return 126;
+            }
+            kill(-job, SIGCONT);  // on in the background: the terminal stays the shell's
+            std::this_thread::sleep_for(1500ms);
+            if (write(STDERR_FILENO, shell_words_after_background, std::strlen(shell_words_after_background)) < 0) {
+                return 126;
+            }
+        } else if (write(STDERR_FILENO, shell_words, std::strlen(shell_words)) < 0) {
             return 126;
         }
         tcsetpgrp(STDIN_FILENO, job);
@@ -490,6 +504,33 @@ TEST(ProgressOnTerminal, CtrlZErasesTheLineAndFgDrawsItBelowTheShell) {
     EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
     const Rows after = {dialogue[0], dialogue[1], "2e10", "[1]+  Stopped                 suma", "$ fg", "suma"};
     EXPECT_EQ(screen_rows(screen), after);
+}
+
+// Ctrl+Z, then bg: in the background the line draws nothing, so that what
+// the shell writes meanwhile stays as it is; back in the foreground (fg), it
+// comes back below it.
+TEST(ProgressOnTerminal, InTheBackgroundTheLineDrawsNothing) {
+    Terminal t;
+    t.start([] { return run_as_job(slow_program, true); });
+    ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
+    t.type(long_count);
+    std::string screen = wait_for_line(t);
+    ASSERT_NE(screen.find(line_start), std::string::npos) << screen;
+
+    t.type("\x1a");
+    // Stopped, 1.5 s in the background, then in the foreground again.
+    const Rows rows = screen_rows(t.read_until("no such text", 4s));
+    const Rows shell_rows = {dialogue[0], dialogue[1],   "2e10",    "[1]+  Stopped                 suma",
+                             "$ bg",      "[1]+ suma &", "$ hello", "$ fg",
+                             "suma"};
+    ASSERT_EQ(rows.size(), shell_rows.size() + 1) << testing::PrintToString(rows);
+    EXPECT_EQ(Rows(rows.begin(), rows.end() - 1), shell_rows) << testing::PrintToString(rows);
+    EXPECT_EQ(rows.back().rfind(line_start, 0), 0u) << testing::PrintToString(rows);
+
+    t.type("\x03");
+    t.read_to_end(5s);
+    ASSERT_FALSE(t.running()) << "the program did not end";
+    EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
 }
 
 TEST(ProgressOnTerminal, ShortSeriesShowsNothing) {
