@@ -1,5 +1,4 @@
 #include "series/suma.h"
-#include "ground/stack.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -10,10 +9,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <vector>
 
+#include "ground/stack.h"
 #include "ground/x87_control_word.h"
 #include "series/sum_from.h"
 #include "support/bits.h"
@@ -100,42 +101,52 @@ TEST(Suma, FarCountsMatchPlainLoop) {
     EXPECT_GE(stretches, 5);
 }
 
-// A long series must not nest a call per term: on a 1 MiB stack (the 32-bit
-// Windows default) a series of 10^6 terms would overflow it.
-void* on_small_stack(void* result) {
-    auto* results = static_cast<double*>(result);
-    results[0] = suma(1000000.0L);
-    results[1] = suma(static_cast<long double>(nesting_depth));
-    return nullptr;
+// work() on a thread of its own, of a stack of stack_bytes: true where the
+// thread was made and joined.
+bool on_a_thread_with_stack(std::size_t stack_bytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        return false;
+    }
+    const auto run = [](void* w) -> void* {
+        (*static_cast<const std::function<void()>*>(w))();
+        return nullptr;
+    };
+    pthread_t thread;
+    const bool made = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
+                      pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)) == 0;
+    pthread_attr_destroy(&attributes);
+    return made && pthread_join(thread, nullptr) == 0;
 }
 
 // The oracle's table has counts at and around 4000 and 4001 for the edge
 // between nested calls and the loop: a new depth needs new counts there.
 static_assert(nesting_depth == 4000, "the table's edge cases assume 4000 nested calls");
 
+// A long series must not nest a call per term: on a 1 MiB stack (the 32-bit
+// Windows default) a series of 10^6 terms would overflow it.
 TEST(Suma, LongSeriesFitsSmallStack) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
     double result[2] = {};
-    pthread_t thread_handle;
-    ASSERT_EQ(pthread_create(&thread_handle, &attributes, on_small_stack, result), 0);
-    ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(on_a_thread_with_stack(std::size_t{1} << 20, [&] {
+        result[0] = suma(1000000.0L);
+        result[1] = suma(static_cast<long double>(nesting_depth));
+    }));
     EXPECT_EQ(bits_of(result[0]), bits_of(expected(1000000.0L)));
     EXPECT_EQ(bits_of(result[1]), bits_of(expected(4000.0L)));
+}
+
+// Every count of the oracle's table, as suma gives it on the calling thread.
+std::vector<double> table_on_this_stack() {
+    std::vector<double> sums;
+    for (const ExpectedSum& o : expected_sums) {
+        sums.push_back(suma(o.count_value));
+    }
+    return sums;
 }
 
 // A short series nests only as deep as the stack holds: on a small stack
 // (ulimit -s, or a thread made small) the longest nested series take the
 // loop, with the same bits, and nothing overflows.
-void* table_on_this_stack(void* results) {
-    auto* sums = static_cast<std::vector<double>*>(results);
-    for (const ExpectedSum& o : expected_sums) {
-        sums->push_back(suma(o.count_value));
-    }
-    return nullptr;
-}
 
 TEST(Suma, NestsNoDeeperThanStackHolds) {
     // The least stack the system takes (16 KiB on x86-64 Linux, 128 KiB on
@@ -149,14 +160,8 @@ TEST(Suma, NestsNoDeeperThanStackHolds) {
     const std::size_t smallest = std::size_t{64} << 10;
 #endif
     for (const std::size_t stack_bytes : {smallest, std::size_t{256} << 10}) {
-        pthread_attr_t attributes;
-        ASSERT_EQ(pthread_attr_init(&attributes), 0);
-        ASSERT_EQ(pthread_attr_setstacksize(&attributes, stack_bytes), 0);
         std::vector<double> results;
-        pthread_t thread_handle;
-        ASSERT_EQ(pthread_create(&thread_handle, &attributes, table_on_this_stack, &results), 0);
-        ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
-        pthread_attr_destroy(&attributes);
+        ASSERT_TRUE(on_a_thread_with_stack(stack_bytes, [&] { results = table_on_this_stack(); }));
         ASSERT_EQ(results.size(), std::size(expected_sums));
         for (std::size_t i = 0; i < results.size(); ++i) {
             EXPECT_EQ(bits_of(results[i]), bits_of(expected_sums[i].suma))
@@ -170,23 +175,13 @@ TEST(Suma, NestsNoDeeperThanStackHolds) {
 // stack is left before it nests, and takes the loop where that is little.
 // Every such sum lies below 2^53, a whole number: the true sum itself.
 #if defined(PTHREAD_STACK_MIN) && !defined(SUMA_SANITIZE)
-void* short_series(void* results) {
-    auto* sums = static_cast<std::vector<double>*>(results);
-    for (int x = 1; x <= 300; ++x) {
-        sums->push_back(suma(x));
-    }
-    return nullptr;
-}
-
 TEST(Suma, ShortSeriesOnTheLeastStack) {
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN), 0);
     std::vector<double> results;
-    pthread_t thread_handle;
-    ASSERT_EQ(pthread_create(&thread_handle, &attributes, short_series, &results), 0);
-    ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(on_a_thread_with_stack(PTHREAD_STACK_MIN, [&] {
+        for (int x = 1; x <= 300; ++x) {
+            results.push_back(suma(x));
+        }
+    }));
     ASSERT_EQ(results.size(), 300u);
     for (std::uint64_t n = 1; n <= 300; ++n) {
         EXPECT_EQ(results[n - 1], static_cast<double>(n * (n + 1) * (2 * n - 1) / 2)) << "n = " << n;
@@ -219,20 +214,9 @@ struct EatenStack {
     asm volatile("" : : "r"(frame) : "memory");
 }
 
-void* on_eaten_stack(void* eaten) {
-    eat_then_sum(*static_cast<EatenStack*>(eaten));
-    return nullptr;
-}
-
 TEST(Suma, EveryCountWithLittleStackLeft) {
     EatenStack eaten{std::size_t{6} << 10, {}};
-    pthread_attr_t attributes;
-    ASSERT_EQ(pthread_attr_init(&attributes), 0);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, std::size_t{1} << 20), 0);
-    pthread_t thread_handle;
-    ASSERT_EQ(pthread_create(&thread_handle, &attributes, on_eaten_stack, &eaten), 0);
-    ASSERT_EQ(pthread_join(thread_handle, nullptr), 0);
-    pthread_attr_destroy(&attributes);
+    ASSERT_TRUE(on_a_thread_with_stack(std::size_t{1} << 20, [&] { eat_then_sum(eaten); }));
     ASSERT_GE(eaten.sums.size(), std::size(expected_sums));
     for (std::size_t i = 0; i < std::size(expected_sums); ++i) {
         EXPECT_EQ(bits_of(eaten.sums[i]), bits_of(expected_sums[i].suma))
