@@ -20,6 +20,9 @@ FILE = re.compile(r"^[\w./-]+\.(?:h|cpp|inc|py|sh|cmake|md|txt|svg|in)$")
 # Names of other projects that the documents use: Google Benchmark's CMake
 # variable for its version.
 OTHERS = {"GIT_VERSION"}
+# Files that a build makes, which the documents name: the Windows package's
+# text files, and whatever lies in a build's folder.
+MADE = {"README.txt", "LICENSE.txt"}
 SOURCE_SUFFIXES = {".h", ".cpp", ".inc", ".py", ".sh", ".cmake", ".txt"}
 
 
@@ -35,9 +38,17 @@ def names(document):
     return {t.strip() for t in re.findall(r"`([^`\n]+)`", document.read_text(encoding="utf-8"))}
 
 
-def file_exists(name, document):
-    if "/" not in name:  # a file named within its folder's text: anywhere in the tree
-        return any(True for _ in ROOT.rglob(name))
+def sources():
+    """The files of the sources, relative to ROOT: not those of a build."""
+    return [p.relative_to(ROOT) for p in ROOT.rglob("*")
+            if p.is_file() and not any(part.startswith(("build", ".git")) for part in p.relative_to(ROOT).parts)]
+
+
+def file_exists(name, document, files):
+    if name in MADE or name.startswith("build"):
+        return True
+    if "/" not in name:  # a file named within its folder's text: anywhere in the sources
+        return any(f.name == name for f in files)
     return any((base / name).exists() for base in (ROOT, ROOT / "src", ROOT / "tests", document.parent))
 
 
@@ -54,8 +65,9 @@ class DeveloperDocuments(unittest.TestCase):
             self.assertEqual(missing, [], f"{document.relative_to(ROOT)} names what the code no longer has")
 
     def test_every_file_exists(self):
+        files = sources()
         for document in self.documents + [ROOT / "README.md"]:
-            missing = sorted(n for n in names(document) if FILE.match(n) and not file_exists(n, document))
+            missing = sorted(n for n in names(document) if FILE.match(n) and not file_exists(n, document, files))
             self.assertEqual(missing, [], f"{document.relative_to(ROOT)} names files that are not there")
 
 
