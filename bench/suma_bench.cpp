@@ -227,7 +227,7 @@ void BM_sum_from(benchmark::State& state, u64 a) {
 // its cost per level of the sum's binades that the terms pass, as the route
 // estimates them (series/route.h's estimated_levels).
 double levels(double s, u64 a, u64 n) {
-    return estimated_levels(s, a, 0, n);
+    return estimated_levels(s, a, 0, n, Fraction{});
 }
 
 void BM_walk(benchmark::State& state) {

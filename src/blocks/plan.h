@@ -23,4 +23,4 @@ struct Interval {
 // expectation only: the blocks check where the sum really is. s is a sum
 // that split_sum takes apart (step_model/binade.h; the blocks ask for no plan
 // before), whose k the first stretch starts from.
-std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u = {});
+std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u);

@@ -76,7 +76,7 @@ double plain_loop(double s, Extended a, u64 n, const Progress& progress);
 // the scale 2^f less 2^63 (the form `extended` of step_model/terms.h): v = t / 2^f
 // - 2^63, for terms t whose last significant bit is 2^f. False if one of them
 // is of another scale (or negative), whatever its bits; v is then not used.
-bool fill_terms(u64* v, u64 a, u64 n, int f, const Fraction& u = {});
+bool fill_terms(u64* v, u64 a, u64 n, int f, const Fraction& u);
 
 // The plain extended steps that step and plain_loop have taken in this process,
 // on every thread: every way of summing the series falls back to them where

@@ -65,13 +65,13 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
 // That mean grows about 1.26 times a binade while 2^k doubles: once the
 // plateaus pay they pay in every later binade, and where they start does not
 // depend on where the series ends.
-u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const Fraction& u = {});
+u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const Fraction& u);
 
 // About how many levels of the sum's binades the terms at a0 + from .. a0 +
 // n - 1 pass, the terms from a0 on added to the partial sum s: the plateaus'
 // work, which their progress counts, judged binade by binade from the exact
 // sums as before_plateaus judges them (step_model/polynomial.h's estimates).
-double estimated_levels(double s, u64 a0, u64 from, u64 n, const Fraction& u = {});
+double estimated_levels(double s, u64 a0, u64 from, u64 n, const Fraction& u);
 
 // For tests: with true, the blocks take every term they can, past where the
 // plateaus would pay, so that tests reach them through sum_from (series/sum_from.h) far

@@ -52,7 +52,7 @@ struct Form {
 };
 
 // The form of the term at a (1 <= a < 2^64), or at a + u.
-Form form_at(u64 a, const Fraction& u = {});
+Form form_at(u64 a, const Fraction& u);
 
 // The first argument after a whose form differs from that of a; 0 if none
 // up to the blocks' limit (a * 2^F + ph below 2^62, blocks/blocks.h) does,
@@ -62,7 +62,7 @@ Form form_at(u64 a, const Fraction& u = {});
 // 2^-63 of T) can take back: by far for small x, and near the limit, where
 // x nears 2^62, by a narrow margin only. The polynomial runs and the
 // blocks, which take a form for a whole block, rest on it.
-u64 next_form(u64 a, const Fraction& u = {});
+u64 next_form(u64 a, const Fraction& u);
 
 // The constants of a step in the binade k for terms of the form form, or none
 // where the kernels cannot take them (then the plain steps do).

@@ -46,7 +46,7 @@ std::vector<Block> blocks() {
     for (u64 a : starts) {
         for (u64 n : {u64{1}, u64{63}, u64{64}, u64{65}, u64{1000}, u64{5000} + rng() % 3000}) {
             // A block lies in one form.
-            const u64 end = next_form(a);
+            const u64 end = next_form(a, Fraction{});
             list.push_back({a, end == 0 ? n : std::min(n, end - a)});
         }
     }
@@ -56,7 +56,7 @@ std::vector<Block> blocks() {
 // The map of the block by the kernels, for the binade k.
 Map map_of(const Kernels& kernels, const Block& block, int k) {
     Map map;
-    const Form form = form_at(block.a);
+    const Form form = form_at(block.a, Fraction{});
     const std::optional<StepConstants> c = form_constants(k, form);
     if (!c) {
         map.ready = false;
@@ -66,7 +66,7 @@ Map map_of(const Kernels& kernels, const Block& block, int k) {
         map_with(kernels, map, ExactRun(block.a, block.n, *c));
     } else {
         std::vector<u64> v(block.n);
-        EXPECT_TRUE(fill_terms(v.data(), block.a, block.n, form.f));
+        EXPECT_TRUE(fill_terms(v.data(), block.a, block.n, form.f, Fraction{}));
         map_with(kernels, map, v.data(), block.n, *c);
     }
     return map;
@@ -166,8 +166,9 @@ TEST(Kernels, TermsAtRoundingThresholds) {
         for (u64 a : hits) {
             for (u64 offset : {u64{3}, u64{70}}) {
                 Block block{a - offset, 140};
-                const u64 end = next_form(block.a);
-                if (form_at(block.a).shape != form_at(a).shape || (end != 0 && end < block.a + block.n)) {
+                const u64 end = next_form(block.a, Fraction{});
+                if (form_at(block.a, Fraction{}).shape != form_at(a, Fraction{}).shape ||
+                    (end != 0 && end < block.a + block.n)) {
                     continue;  // a block lies in one form
                 }
                 for (u64 m : {(u64{1} << 52) + 6, (u64{1} << 52) + 7}) {

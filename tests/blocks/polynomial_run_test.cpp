@@ -273,7 +273,7 @@ TEST(PolynomialRun, ShiftFitsLane) {
                                   Case{3'000'000'000'000, 60, 72}, Case{(u64{1} << 61) + 777, 116, 126}}) {
         const u64 a = test_case.a;
         for (int k = test_case.k_from; k <= test_case.k_to; ++k) {
-            const PolynomialRun run(a, 4096, k, form_at(a));
+            const PolynomialRun run(a, 4096, k, form_at(a, Fraction{}));
             if (!run.ready()) {
                 continue;
             }

@@ -30,7 +30,7 @@ Added added(int k) {
 TEST(ExactRun, LanesFollowTerms) {
     for (const u64 start : {u64{1}, u64{123'456'789}, last_whole_argument - 4000}) {
         for (const int k : {0, 1, 13, 41, k_whole_limit}) {
-            const std::optional<StepConstants> c = form_constants(k, form_at(start));
+            const std::optional<StepConstants> c = form_constants(k, form_at(start, Fraction{}));
             ASSERT_TRUE(c.has_value()) << k;
             const Added expected = added(k);
             const ExactRun run(start, 4001, *c);

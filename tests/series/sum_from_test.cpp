@@ -216,15 +216,15 @@ TEST(SumFromFarPast2To32, MatchesPlainLoop) {
     const std::vector<Way> blocks_alone = {blocks};
     const Case cases[] = {
         {two_to_32 + 12345, blocks_alone},
-        {next_form(two_to_32) - 70000, blocks_alone},
+        {next_form(two_to_32, Fraction{}) - 70000, blocks_alone},
         {(u64{1} << 33) - 5000, blocks_alone},
         {10'000'000'000, blocks_alone},
         {100'000'000'000 - 3000, blocks_alone},
         {123'456'789'012, blocks_alone},
         {1'000'000'000'000 - 7000, blocks_alone},
         // the terms' scale changes within the run
-        {next_form(10'000'000'000) - 500'000, blocks_alone},
-        {next_form(1'000'000'000'000) - 500'000, blocks_alone},
+        {next_form(10'000'000'000, Fraction{}) - 500'000, blocks_alone},
+        {next_form(1'000'000'000'000, Fraction{}) - 500'000, blocks_alone},
         {u64{1} << 40, blocks_alone},
         {1'000'000'000'000'000, blocks_alone},
         {(u64{1} << 53) - 500'000, blocks_alone},

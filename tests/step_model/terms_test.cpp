@@ -38,7 +38,7 @@ std::vector<u64> edges() {
     }
     // Where a's term passes a power of two: its scale changes (up to the
     // blocks' limit, 2^62, as far as next_form looks).
-    for (u64 a = two_to_32; a != 0 && result.size() < 200; a = next_form(a)) {
+    for (u64 a = two_to_32; a != 0 && result.size() < 200; a = next_form(a, Fraction{})) {
         result.push_back(a);
     }
     return result;
@@ -93,14 +93,14 @@ TEST(Terms, ExactFormMatchesEmulation) {
         list.push_back(1 + rng() % last_whole_argument);
     }
     for (u64 x : list) {
-        ASSERT_EQ(form_at(x).shape, Shape::exact) << x;
+        ASSERT_EQ(form_at(x, Fraction{}).shape, Shape::exact) << x;
         const IntegerTerm term = integer_term(x);
         ASSERT_EQ(term.f, 0) << "a = " << x;
         ASSERT_EQ(exact_term(x), term.m) << "a = " << x;
     }
     for (u64 x : {last_whole_argument + 1, last_exact_argument + 1, two_to_32, u64{1} << 40}) {
-        EXPECT_EQ(form_at(x).shape, Shape::extended) << x;
-        EXPECT_EQ(form_at(x).f, integer_term(x).f) << x;
+        EXPECT_EQ(form_at(x, Fraction{}).shape, Shape::extended) << x;
+        EXPECT_EQ(form_at(x, Fraction{}).f, integer_term(x).f) << x;
     }
 }
 
@@ -108,12 +108,12 @@ TEST(Terms, ExactFormMatchesEmulation) {
 // the kernels' shift: exact terms in the binades k = 0 to 56, extended ones
 // where k - f lies in [12, 63].
 TEST(Terms, ConstantsWhereKernelsTakeThem) {
-    const Form exact = form_at(1000);
+    const Form exact = form_at(1000, Fraction{});
     EXPECT_TRUE(form_constants(0, exact).has_value());
     EXPECT_TRUE(form_constants(k_whole_limit, exact).has_value());
     EXPECT_FALSE(form_constants(k_whole_limit + 1, exact).has_value());
     EXPECT_FALSE(form_constants(-1, exact).has_value());
-    const Form extended = form_at(u64{1} << 40);
+    const Form extended = form_at(u64{1} << 40, Fraction{});
     EXPECT_FALSE(form_constants(extended.f + K_q - 1, extended).has_value());
     ASSERT_TRUE(form_constants(extended.f + K_q, extended).has_value());
     EXPECT_EQ(form_constants(extended.f + K_q, extended)->j, K_q);
@@ -126,19 +126,19 @@ TEST(Terms, ConstantsWhereKernelsTakeThem) {
 TEST(Terms, FillGivesSignificandWithoutTopBit) {
     std::vector<u64> v(3000);
     for (u64 a : {two_to_32, u64{10'000'000'000}, u64{1} << 40, u64{999'999'999'999'999}, u64{1} << 62}) {
-        const Form form = form_at(a);
+        const Form form = form_at(a, Fraction{});
         ASSERT_EQ(form.shape, Shape::extended);
-        ASSERT_TRUE(fill_terms(v.data(), a, v.size(), form.f)) << a;
+        ASSERT_TRUE(fill_terms(v.data(), a, v.size(), form.f, Fraction{})) << a;
         for (u64 i = 0; i < v.size(); ++i) {
             const IntegerTerm term = integer_term(a + i);
             ASSERT_EQ(term.f, form.f) << a + i;
             ASSERT_EQ(v[i], term.m - (u64{1} << 63)) << a + i;
         }
     }
-    const u64 boundary = next_form(two_to_32);
-    EXPECT_FALSE(fill_terms(v.data(), boundary - 10, 20, form_at(boundary - 10).f));
-    EXPECT_TRUE(fill_terms(v.data(), boundary, 20, form_at(boundary).f));
-    EXPECT_FALSE(fill_terms(v.data(), boundary, 20, form_at(boundary - 1).f));
+    const u64 boundary = next_form(two_to_32, Fraction{});
+    EXPECT_FALSE(fill_terms(v.data(), boundary - 10, 20, form_at(boundary - 10, Fraction{}).f, Fraction{}));
+    EXPECT_TRUE(fill_terms(v.data(), boundary, 20, form_at(boundary, Fraction{}).f, Fraction{}));
+    EXPECT_FALSE(fill_terms(v.data(), boundary, 20, form_at(boundary - 1, Fraction{}).f, Fraction{}));
     // A term whose 64 bits are all set, one scale below the next term's:
     // 2^64 (2^64 - 1), the last before 2^128. At the next scale it is 2^63 -
     // 1/2, which must not pass for 2^63.
@@ -146,13 +146,13 @@ TEST(Terms, FillGivesSignificandWithoutTopBit) {
     const IntegerTerm term = integer_term(all_ones);
     ASSERT_EQ(term.m, ~u64{0});
     ASSERT_EQ(term.f, 64);
-    ASSERT_EQ(form_at(all_ones).f, 64);
-    ASSERT_EQ(form_at(all_ones + 1).f, 65);
-    EXPECT_TRUE(fill_terms(v.data(), all_ones, 1, 64));
+    ASSERT_EQ(form_at(all_ones, Fraction{}).f, 64);
+    ASSERT_EQ(form_at(all_ones + 1, Fraction{}).f, 65);
+    EXPECT_TRUE(fill_terms(v.data(), all_ones, 1, 64, Fraction{}));
     EXPECT_EQ(v[0], ~u64{0} >> 1);
-    EXPECT_FALSE(fill_terms(v.data(), all_ones, 1, 65));
-    EXPECT_FALSE(fill_terms(v.data(), all_ones, 2, 65));
-    EXPECT_TRUE(fill_terms(v.data(), all_ones + 1, 2, 65));
+    EXPECT_FALSE(fill_terms(v.data(), all_ones, 1, 65, Fraction{}));
+    EXPECT_FALSE(fill_terms(v.data(), all_ones, 2, 65, Fraction{}));
+    EXPECT_TRUE(fill_terms(v.data(), all_ones + 1, 2, 65, Fraction{}));
 }
 
 // The form holds from an argument up to the next one that next_form names,
@@ -160,18 +160,18 @@ TEST(Terms, FillGivesSignificandWithoutTopBit) {
 TEST(Terms, FormChangesWhereNextFormSays) {
     auto equal = [](const Form& left, const Form& right) { return left.shape == right.shape && left.f == right.f; };
     std::vector<u64> list = {1, last_whole_argument, last_whole_argument + 1, two_to_32 - 1, two_to_32};
-    for (u64 x = two_to_32; x != 0 && list.size() < 40; x = next_form(x)) {
+    for (u64 x = two_to_32; x != 0 && list.size() < 40; x = next_form(x, Fraction{})) {
         list.push_back(x);
     }
     for (u64 x : list) {
-        const u64 next = next_form(x);
+        const u64 next = next_form(x, Fraction{});
         if (next == 0) {
-            EXPECT_TRUE(equal(form_at(x), form_at((u64{1} << 62) - 1))) << x;
+            EXPECT_TRUE(equal(form_at(x, Fraction{}), form_at((u64{1} << 62) - 1, Fraction{}))) << x;
             continue;
         }
         ASSERT_GT(next, x);
-        EXPECT_TRUE(equal(form_at(x), form_at(next - 1))) << x;
-        EXPECT_FALSE(equal(form_at(x), form_at(next))) << x;
+        EXPECT_TRUE(equal(form_at(x, Fraction{}), form_at(next - 1, Fraction{}))) << x;
+        EXPECT_FALSE(equal(form_at(x, Fraction{}), form_at(next, Fraction{}))) << x;
     }
 }
 

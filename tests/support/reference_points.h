@@ -60,7 +60,7 @@ inline std::vector<Place> places() {
     m.push_back({last_exact_argument + 1, "3a^2 rounds from here"});
     m.push_back({first_odd_to_even_quarters(), "odd terms round to an even number of quarters from here"});
     m.push_back({two_to_32, "a * a rounds from here"});
-    m.push_back({next_form(two_to_32), "the x87 unit's terms change scale here"});
+    m.push_back({next_form(two_to_32, Fraction{}), "the x87 unit's terms change scale here"});
     return m;
 }
 
