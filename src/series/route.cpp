@@ -80,10 +80,10 @@ u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const F
     return start;
 }
 
-double estimated_levels(double s, u64 a, u64 from, u64 n, const Fraction& u) {
+double estimated_levels(double s, u64 a, u64 from, u64 to, const Fraction& u) {
     const double x0 = Polynomial(u).x(a);
     double levels = 0;
-    for_each_binade(s, a, from, n, u, [&](u64 first, u64 end, int k) {
+    for_each_binade(s, a, from, to, u, [&](u64 first, u64 end, int k) {
         levels += approx_levels(x0 + static_cast<double>(first), static_cast<double>(end - first), k);
         return true;
     });

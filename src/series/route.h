@@ -68,10 +68,10 @@ Route plan_route(double s, u64 a, u64 n, const Fraction& u, const Kernels* kerne
 u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const Fraction& u);
 
 // About how many levels of the sum's binades the terms at a0 + from .. a0 +
-// n - 1 pass, the terms from a0 on added to the partial sum s: the plateaus'
+// to - 1 pass, the terms from a0 on added to the partial sum s: the plateaus'
 // work, which their progress counts, judged binade by binade from the exact
 // sums as before_plateaus judges them (step_model/polynomial.h's estimates).
-double estimated_levels(double s, u64 a0, u64 from, u64 n, const Fraction& u);
+double estimated_levels(double s, u64 a0, u64 from, u64 to, const Fraction& u);
 
 // For tests: with true, the blocks take every term they can, past where the
 // plateaus would pay, so that tests reach them through sum_from (series/sum_from.h) far
