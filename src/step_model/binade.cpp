@@ -53,7 +53,9 @@ bool apply_map(const Map& map, double& s, const Binade& binade) {
     if (!map.ready) {
         return false;
     }
-    const u64 m = map.tie ? ((binade.m + map.P) & ~u64{1}) + map.R : binade.m + map.P;
+    // The map's first tie takes m + P to its even neighbour (the tie algebra's
+    // first step), R the rest.
+    const u64 m = map.tie ? after_first(binade.m, map.P, true) + map.R : binade.m + map.P;
     if (!in_binade(m)) {
         return false;
     }
