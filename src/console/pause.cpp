@@ -46,8 +46,12 @@ void restore() {
     if (settings_changed) {
         // TCSAFLUSH also drops what was typed meanwhile, and the rest of a key
         // that sends several bytes (arrows, function keys), so none of it
-        // reaches the next program.
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &original_settings);
+        // reaches the next program. Only from the terminal's foreground: in
+        // the background (Ctrl+Z, then bg) the shell has put its own settings
+        // back, and the change would stop the program (SIGTTOU).
+        if (tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &original_settings);
+        }
         settings_changed = 0;
     }
 }

@@ -196,6 +196,7 @@ extern "C" void on_stop_signal(int) {
     const int saved_errno = errno;
     if (line_up) {
         screen_erase();
+        line_up = 0;  // off the screen until it is drawn anew: nothing to erase meanwhile
         place_lost = 1;
     }
     // The signal is blocked while its handler runs, so it is let through
@@ -351,9 +352,12 @@ void progress_end(ProgressLine& line) {
         return;
     }
     // Erased before the flag is cleared: a signal in between erases it once more,
-    // which changes nothing.
-    screen_erase();
-    line_up = 0;
+    // which changes nothing. Not where the line is off the screen (Ctrl+Z, and
+    // not drawn since): its place then lies among what the shell wrote.
+    if (line_up) {
+        screen_erase();
+        line_up = 0;
+    }
     release_ending_signals();
     line.visible = false;
 }

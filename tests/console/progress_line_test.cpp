@@ -424,15 +424,16 @@ TEST(ProgressOnTerminal, KeysWhileComputingUnseenAndCtrlCRestoresTerminal) {
 // runs it: in a process group of its own, in the terminal's foreground. When
 // it stops (Ctrl+Z), this shell takes the terminal back with the settings it
 // had before the job, writes what bash writes, and goes on with the job in the
-// foreground, as `fg` does; with background_first, it first goes on with it in
-// the background for a while (`bg`), writing there as a shell would, then
-// takes it to the foreground. Returns the job's exit status (128 + a signal
-// that ended it).
+// foreground, as `fg` does. After a first stop it may instead go on with the
+// job in the background for a while (`bg`), writing there as a shell would,
+// and then take it to the foreground, or end it there (kill -TERM). Returns
+// the job's exit status (128 + a signal that ended it).
+enum class AfterStop { foreground, background_then_foreground, background_then_terminate };
 constexpr const char* shell_words = "[1]+  Stopped                 suma\r\n$ fg\r\nsuma\r\n";
 constexpr const char* shell_words_in_background = "[1]+  Stopped                 suma\r\n$ bg\r\n[1]+ suma &\r\n$ ";
 constexpr const char* shell_words_after_background = "hello\r\n$ fg\r\nsuma\r\n";
 
-int run_as_job(const char* program, bool background_first = false) {
+int run_as_job(const char* program, AfterStop after_first_stop = AfterStop::foreground) {
     std::signal(SIGTTOU, SIG_IGN);  // a shell sets the terminal from the background
     termios shell_settings{};
     tcgetattr(STDIN_FILENO, &shell_settings);
@@ -458,13 +459,21 @@ int run_as_job(const char* program, bool background_first = false) {
         }
         tcsetpgrp(STDIN_FILENO, getpgrp());
         tcsetattr(STDIN_FILENO, TCSANOW, &shell_settings);
-        if (background_first) {
-            background_first = false;
+        if (after_first_stop != AfterStop::foreground) {
+            const AfterStop after = after_first_stop;
+            after_first_stop = AfterStop::foreground;
             if (write(STDERR_FILENO, shell_words_in_background, std::strlen(shell_words_in_background)) < 0) {
                 return 126;
             }
             kill(-job, SIGCONT);  // on in the background: the terminal stays the shell's
             std::this_thread::sleep_for(1500ms);
+            if (after == AfterStop::background_then_terminate) {
+                if (write(STDERR_FILENO, "kill %1\r\n", 9) < 0) {
+                    return 126;
+                }
+                kill(-job, SIGTERM);
+                continue;  // the job ends in the background, or stops again (a fault)
+            }
             if (write(STDERR_FILENO, shell_words_after_background, std::strlen(shell_words_after_background)) < 0) {
                 return 126;
             }
@@ -511,7 +520,7 @@ TEST(ProgressOnTerminal, CtrlZErasesTheLineAndFgDrawsItBelowTheShell) {
 // comes back below it.
 TEST(ProgressOnTerminal, InTheBackgroundTheLineDrawsNothing) {
     Terminal t;
-    t.start([] { return run_as_job(slow_program, true); });
+    t.start([] { return run_as_job(slow_program, AfterStop::background_then_foreground); });
     ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
     t.type(long_count);
     std::string screen = wait_for_line(t);
@@ -531,6 +540,26 @@ TEST(ProgressOnTerminal, InTheBackgroundTheLineDrawsNothing) {
     t.read_to_end(5s);
     ASSERT_FALSE(t.running()) << "the program did not end";
     EXPECT_EQ(t.wait_exit(), 128 + SIGINT);
+}
+
+// Ended in the background (Ctrl+Z, bg, kill -TERM): the program ends at
+// once with 143, neither stopped by its terminal nor erasing from the line's
+// old place what the shell wrote since.
+TEST(ProgressOnTerminal, EndedInTheBackgroundLeavesTheShellsText) {
+    Terminal t;
+    t.start([] { return run_as_job(slow_program, AfterStop::background_then_terminate); });
+    ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
+    t.type(long_count);
+    std::string screen = wait_for_line(t);
+    ASSERT_NE(screen.find(line_start), std::string::npos) << screen;
+
+    t.type("\x1a");
+    screen = t.read_to_end(10s);
+    ASSERT_FALSE(t.running()) << "the program did not end";
+    EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
+    const Rows shell_rows = {dialogue[0], dialogue[1],   "2e10",     "[1]+  Stopped                 suma",
+                             "$ bg",      "[1]+ suma &", "$ kill %1"};
+    EXPECT_EQ(screen_rows(screen), shell_rows) << screen;
 }
 
 TEST(ProgressOnTerminal, ShortSeriesShowsNothing) {
