@@ -485,19 +485,28 @@ int run_as_job(const char* program, AfterStop after_first_stop = AfterStop::fore
     }
 }
 
+// The slow program started as a job of the shell above, the long count
+// typed, and its line up.
+void start_job_with_line_up(Terminal& t, AfterStop after_first_stop) {
+    t.start([after_first_stop] { return run_as_job(slow_program, after_first_stop); });
+    ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
+    t.type(long_count);
+    const std::string screen = wait_for_line(t);
+    ASSERT_NE(screen.find(line_start), std::string::npos) << screen;
+}
+
 // Ctrl+Z with the line up erases it before the program stops; on fg the line
 // comes back below what the shell wrote meanwhile, which stays as it was, and
 // the end erases the line from there.
 TEST(ProgressOnTerminal, CtrlZErasesTheLineAndFgDrawsItBelowTheShell) {
     Terminal t;
-    t.start([] { return run_as_job(slow_program); });
-    ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
-    t.type(long_count);
-    std::string screen = wait_for_line(t);
-    ASSERT_NE(screen.find(line_start), std::string::npos) << screen;
+    start_job_with_line_up(t, AfterStop::foreground);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     t.type("\x1a");
-    screen = t.read_until("suma\r\n", 5s);
+    std::string screen = t.read_until("suma\r\n", 5s);
     const std::size_t stopped = screen.find("[1]+  Stopped");
     ASSERT_NE(stopped, std::string::npos) << screen;
     // Stopped with the line erased: the shell's words start on an empty row.
@@ -520,11 +529,10 @@ TEST(ProgressOnTerminal, CtrlZErasesTheLineAndFgDrawsItBelowTheShell) {
 // comes back below it.
 TEST(ProgressOnTerminal, InTheBackgroundTheLineDrawsNothing) {
     Terminal t;
-    t.start([] { return run_as_job(slow_program, AfterStop::background_then_foreground); });
-    ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
-    t.type(long_count);
-    std::string screen = wait_for_line(t);
-    ASSERT_NE(screen.find(line_start), std::string::npos) << screen;
+    start_job_with_line_up(t, AfterStop::background_then_foreground);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     t.type("\x1a");
     // Stopped, 1.5 s in the background, then in the foreground again.
@@ -547,14 +555,13 @@ TEST(ProgressOnTerminal, InTheBackgroundTheLineDrawsNothing) {
 // old place what the shell wrote since.
 TEST(ProgressOnTerminal, EndedInTheBackgroundLeavesTheShellsText) {
     Terminal t;
-    t.start([] { return run_as_job(slow_program, AfterStop::background_then_terminate); });
-    ASSERT_NE(t.read_until("Podaj liczbe sum:\r\n").find("Podaj liczbe sum:\r\n"), std::string::npos);
-    t.type(long_count);
-    std::string screen = wait_for_line(t);
-    ASSERT_NE(screen.find(line_start), std::string::npos) << screen;
+    start_job_with_line_up(t, AfterStop::background_then_terminate);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     t.type("\x1a");
-    screen = t.read_to_end(10s);
+    const std::string screen = t.read_to_end(10s);
     ASSERT_FALSE(t.running()) << "the program did not end";
     EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
     const Rows shell_rows = {dialogue[0], dialogue[1],   "2e10",     "[1]+  Stopped                 suma",
