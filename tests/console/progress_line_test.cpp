@@ -500,10 +500,7 @@ void start_job_with_line_up(Terminal& t, AfterStop after_first_stop) {
 // the end erases the line from there.
 TEST(ProgressOnTerminal, CtrlZErasesTheLineAndFgDrawsItBelowTheShell) {
     Terminal t;
-    start_job_with_line_up(t, AfterStop::foreground);
-    if (HasFatalFailure()) {
-        return;
-    }
+    ASSERT_NO_FATAL_FAILURE(start_job_with_line_up(t, AfterStop::foreground));
 
     t.type("\x1a");
     std::string screen = t.read_until("suma\r\n", 5s);
@@ -529,10 +526,7 @@ TEST(ProgressOnTerminal, CtrlZErasesTheLineAndFgDrawsItBelowTheShell) {
 // comes back below it.
 TEST(ProgressOnTerminal, InTheBackgroundTheLineDrawsNothing) {
     Terminal t;
-    start_job_with_line_up(t, AfterStop::background_then_foreground);
-    if (HasFatalFailure()) {
-        return;
-    }
+    ASSERT_NO_FATAL_FAILURE(start_job_with_line_up(t, AfterStop::background_then_foreground));
 
     t.type("\x1a");
     // Stopped, 1.5 s in the background, then in the foreground again.
@@ -555,10 +549,7 @@ TEST(ProgressOnTerminal, InTheBackgroundTheLineDrawsNothing) {
 // old place what the shell wrote since.
 TEST(ProgressOnTerminal, EndedInTheBackgroundLeavesTheShellsText) {
     Terminal t;
-    start_job_with_line_up(t, AfterStop::background_then_terminate);
-    if (HasFatalFailure()) {
-        return;
-    }
+    ASSERT_NO_FATAL_FAILURE(start_job_with_line_up(t, AfterStop::background_then_terminate));
 
     t.type("\x1a");
     const std::string screen = t.read_to_end(10s);
