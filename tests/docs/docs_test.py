@@ -26,6 +26,7 @@ ARGS = None
 
 # The beginnings of the lines the program prints; the progress line ("Licze:")
 # comes only from a count that takes long, and is compared between the documents.
+PROGRAM_LINE = "Program liczy sume wyrazen 3i^2 - 2i od 1 no n"
 MESSAGE_STARTS = ("Program liczy", "Podaj liczbe", "Nacisnij dowolny", "suma: nie mozna", "Licze:")
 
 # What the documents write as an input (a token that does not end in a comma),
@@ -80,8 +81,28 @@ def read_manual(path):
         lines = f.read().splitlines()
     previous = ""
     statuses = set()
+    table = None  # inside .TS/.TE: None before the format's last line, then the cell separator
+    in_table = False
+    separator = "\t"  # tbl's default
     for raw in lines:
-        if raw.startswith('.\\"'):
+        if raw.startswith('.\\"') or raw.startswith("'\\\""):
+            continue
+        if raw == ".TS":
+            in_table, table = True, None
+            continue
+        if raw == ".TE":
+            in_table = False
+            continue
+        if in_table:
+            # The options line ("tab(|);") and the format ("l l l.") come first.
+            if table is None:
+                m = re.search(r"tab\((.)\)", raw)
+                if m:
+                    separator = m.group(1)
+                if raw.endswith("."):
+                    table = separator
+                continue
+            doc.table_rows.append([roff_text(c).strip() for c in raw.split(table)])
             continue
         if raw.startswith("."):
             name, _, rest = raw[1:].partition(" ")
@@ -158,11 +179,14 @@ def claims(doc):
             claim(count, m.group(2), None, m.group(0))
     for m in FOR.finditer(doc.text):
         claim(m.group(2), m.group(1), None, m.group(0))
-    # A table whose header reads count, what suma shows, the true sum.
+    # A table whose header reads count, what suma shows, the true sum; or one
+    # that reads input, ..., gives, whose first cell is the input as typed.
     header = None
     for row in doc.table_rows:
-        if row[:1] == ["count"]:
+        if row[:1] in (["count"], ["input"]):
             header = row
+        elif header and header[0] == "input" and len(row) == len(header):
+            claim(row[0], row[header.index("gives")], None, " | ".join(row))
         elif header and len(row) == len(header) and not set(row[0]) <= set("-"):
             count = next((w.rstrip(",") for w in row[0].split() if NUMBER.fullmatch(w.rstrip(","))), None)
             if count:
@@ -176,7 +200,7 @@ def claims(doc):
         count = m.group(2) if m.group(1) == "%s\\n" else m.group(1).replace("\\n", "")
         if "| sed" in line:
             claim(count, lines[i + 1], None, line)
-        else:
+        elif lines[i + 1:i + 2] == [PROGRAM_LINE]:  # the whole output follows
             claim(count, lines[i + 3].split("N")[0], None, line)
     return found
 
