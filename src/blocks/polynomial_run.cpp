@@ -26,7 +26,7 @@ static_assert((u64{1} << (K_largest + 1 - 124)) + 4 < (u64{1} << (128 - 124)));
 // pieces (and from K = 8 on the check itself has a whole 2^(K - 8)).
 constexpr int window_bits = 8;
 
-// The bound E after i steps of a lane (see the top of blocks/polynomial_run.h).
+// The bound E after i steps of a lane (docs/design.md, section 5).
 u64 lane_error(u64 i) {
     return 1 + i + i * (i - 1) / 2;
 }

@@ -13,30 +13,14 @@
 // (extended/steps.h's fill_terms) only redo the rare groups of terms (one a
 // lane, in a piece of 64) that the polynomial cannot settle.
 //
-// Why that is exact. The extended term t lies within eps of T (step_model/polynomial.h).
-// step_model/binade.h's classifier, with the margin e = eps, bounds the gains of every
-// such t from T alone (in units 2^-2F, where 2^k is 2^K units):
-//   G+ = floor((T + round_up(eps)) / 2^K) >= gain up(t)
-//   G- = floor((T + round_down(eps)) / 2^K)  <= gain down(t)
-// and G+ = G- exactly where every such t gains the same and none ties.
-// G+ >= G- always, so if the sums of G+ and of G- over a piece agree, they
-// agree term by term: a kernel compares the sums of a piece, as it does for
-// the exact forms, and in a piece where they differ (a tie, or a term within
-// eps of a threshold: about 2^-11 of the terms) each group of one term a
-// lane where they differ takes the extended terms.
-//
-// In integers. Every T is a whole number of units 2^-2F, where 2^k is 2^K
-// units (K = k + 2F); so are the thresholds. Over a run from its first
-// argument a0 the lanes need only T's growth from a0, far narrower than T:
-// the high part of T(a0) + lower goes to base_gain once (the part of every
-// gain that the run's terms share, as 2^63 / 2^j is for the terms held as
-// v + 2^63), and a lane holds its low part (below 2^K) plus that growth.
-// Where it is too wide for 64 bits, the lanes drop its low sh bits (their
-// shift, the run's j, is K - sh): each of the lane's start, first and second
-// difference is then floored, and after i steps the lane is below the true
-// value by less than E = 1 + i + i(i - 1)/2 units, which the upper lane adds
-// to its start. The run is kept short enough that E stays a tiny share of
-// 2^j.
+// The extended term lies within eps of T (step_model/polynomial.h), so the
+// classifier with the margin eps bounds every gain from T alone, and the
+// bounds agree where no term of a piece ties or lies near a threshold. The
+// lanes hold T's growth from the run's first argument a0, the high part of
+// T(a0) going to base_gain; where that growth is too wide for 64 bits they
+// drop its low sh bits (j = K - sh) and the upper lane adds the floors' error
+// after i steps, below E = 1 + i + i(i - 1)/2 units of 2^sh, to its start.
+// Why that is exact: docs/design.md, section 5.
 
 class PolynomialRun : public Run {
 public:

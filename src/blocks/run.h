@@ -11,19 +11,14 @@
 //
 // A lane takes the terms i, i + S, i + 2S, ... of the run (i < S, S even).
 // It holds two sums: shifted right by j, plus base_gain, they bound the term's
-// gain (step_model/binade.h) from above and from below. After each term both
-// grow by their first difference, and that grows by second_difference(S).
-// Where the two bounds agree for every term of a piece, that is the gain and
-// the piece holds no tie; where they differ, the piece is settled group by
-// group (one term a lane), and a group whose bounds differ takes its steps
-// one by one: from the bounds themselves where they are exact
-// (bounds_exact), else by step_by_step.
-//
-// base_gain is the part of every gain that the run's terms share, added once
-// per step instead of being carried in the lanes: the high part of T(a0) plus
-// the lower threshold for a run of the polynomial from a0
-// (blocks/polynomial_run.h), 2^63 / 2^j for a buffer of terms held as
-// v + 2^63 (step_model/binade.h).
+// gain from above and from below. After each term both grow by their first
+// difference, and that grows by second_difference(S). Where the two bounds
+// agree for every term of a piece, that is the gain and the piece holds no
+// tie; where they differ, the piece is settled group by group (one term a
+// lane), and a group whose bounds differ takes its steps one by one: from the
+// bounds themselves where they are exact (bounds_exact), else by
+// step_by_step. base_gain is the part of every gain the run's terms share,
+// added once a step. Why that is exact: docs/design.md, sections 2 and 4.
 //
 // The kernels' contract. Every kernel relies on it, and map_with (kernels.h)
 // alone checks it, with within_contract below, before any kernel sees a run:

@@ -6,37 +6,18 @@
 
 // Far up the series, plateau by plateau.
 //
-// Inside a binade of the partial sum, m * 2^k, a step depends on its term t
-// alone (step_model/binade.h): it gains floor((t + h + q) / 2^k), a tie counted up, and
-// ties where (t + h + q) mod 2^k <= 2q. A step without a tie adds its gain to
-// m; one with a tie adds it and clears bit 0 of m, so that every further tie
-// of the same gain g adds g & ~1 to an even m. Both change only where t
-// crosses a level (g + 1/2) * 2^k - q or + q. Far up, the terms grow slowly
-// against 2^k: from about 1e10 on thousands, and from 1e12 on millions of
-// consecutive terms lie between two levels and act alike. Such a run, a
-// plateau, is applied to m at once: d steps of gain g add d * g; no matter
-// how long it is, it costs a few exact evaluations of the polynomial.
-//
-// Where a plateau ends. The extended term t lies within eps of the exact
-// T = 3x^2 - 2x (step_model/polynomial.h), and T grows strictly with x. So
-// every argument whose T lies at least eps inside a plateau's bounds is in
-// the plateau, whatever the extended roundings did (step_model/binade.h's
-// classifier). The first argument past the bound less eps follows from T
-// alone, exactly: T's growth over d terms is a quadratic in d, which the walk
-// (plateaus/walk.h) follows from T and its growth at the start, guessing each
-// end in doubles and checking it in integers. Only the arguments whose T lies
-// within eps of a level, none or a few per level, take the extended term
-// itself, which decides their step exactly. Nothing relies on the order of
-// the extended terms (from about 2^63.8 on, where (x * x) * 3 rounds alike for
-// x and x + 1, some of them stand still for a step).
-//
-// Where the sum leaves its binade: the step after which m would reach 2^53
-// is a plain step, and the sum is taken apart anew.
-//
-// A binade with many levels is mapped in parts on all cores first (where
-// there are two cores or more): its levels do not depend on the sum, and
-// each part gives a map of m (step_model/binade.h), applied in order; only
-// the last few of its terms, and the step out of it, wait for the sum.
+// Inside a binade of the partial sum a step depends on its term alone
+// (step_model/binade.h), and its gain and tie change only where the term
+// crosses a level. Far up, thousands to millions of consecutive terms lie
+// between two levels and act alike: such a run, a plateau, is applied to m at
+// once, however long it is. Where each ends follows from the exact T, which
+// lies within eps of every extended term (step_model/polynomial.h); only a
+// term whose T lies within eps of a level takes its extended term, which
+// decides it exactly. The walk (plateaus/walk.h) does it within one binade;
+// the step after which m would reach 2^53 is a plain step, and the sum is
+// taken apart anew. A binade with many levels is walked in parts into maps
+// on all cores first (its levels do not depend on the sum), the maps applied
+// in order. Why that is exact: docs/design.md, section 6.
 
 // The last argument the plateaus take: a * 2^F + ph below 2^64, where the
 // exact terms fit 192 bits (0 where there is none). With F = 63 that would

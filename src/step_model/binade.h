@@ -9,57 +9,21 @@
 // stated once here; the blocks, the polynomial runs and the plateaus only
 // hold the terms in their own units.
 //
-// A partial sum s is m * 2^k with 2^52 <= m < 2^53, so s lies in the binade
-// [2^(k+52), 2^(k+53)); k may be negative. With whole terms a whole sum below
-// 2^53 is taken as it is (k = 0, m = s): there every step is exact. Adding a
-// term t while the sum stays in that binade:
-//
-//   1. The extended sum s + t keeps 64 significant bits, 11 more than a double:
-//      it is rounded to a multiple of 2^(k-11) (nothing to do if the terms are
-//      multiples of 2^(k-11) already). s has only zeros below 2^k, so this
-//      rounds the low k bits of t alone, to nearest, ties to even.
-//   2. Rounding to double keeps multiples of 2^k: m grows by t >> k, plus 1 if
-//      those low bits, rounded, lie above half of 2^k. Where they are exactly
-//      half, a tie, m itself decides: the sum goes to the even neighbour.
-//
-// Both roundings together come down to two thresholds on the low k bits of t.
-// With h = 2^(k-1) and q = 2^(k-12) (half the extended sum's last place; q = 0
-// where the terms are multiples of 2^(k-11), so that step 1 rounds nothing),
-// the low bits round to exactly h when they lie in [h - q, h + q] (h is an
-// even multiple of 2^(k-11), so the ends of that range go to it), and above h
-// when they lie above h + q. So, for a term t whole in the units at hand:
+// A sum s is m * 2^k with 2^52 <= m < 2^53 (a whole sum below 2^53: k = 0,
+// m = s). With h = 2^(k-1) and q = 2^(k-12), half the extended sum's last
+// place (0 where the terms are multiples of 2^(k-11)), a step that adds the
+// term t while the sum stays in its binade has
 //   gain up   = floor((t + h + q) / 2^k)       a tie counted up
 //   gain down = floor((t + h - q - 1) / 2^k)   a tie counted down
-// The step ties where they differ, by 1: where (t + h + q) mod 2^k <= 2q. A
-// step without a tie is m += the gain; a step with one is m += gain up, then
-// bit 0 of m cleared. Its gain changes only where t passes a level, the
-// (g + 1/2) * 2^k - q and + q.
-//
-// Nothing here needs whole numbers of 1: terms that are multiples of 2^f with
-// f < 0 (fractional arguments) and sums with k < 0 are the same in units of
-// 2^f, where 2^k is 2^(k-f) units. The polynomial runs and the plateaus count
-// in units 2^-2F, where k - f = k + 2F is their K (K_of_binade); the blocks
-// hold the terms at their own scale 2^f, where k - f is the lanes' shift j
-// (below).
-//
-// Terms that are multiples of a power of two need not be held whole. Write
-// t = 2^f * v, or t = 2^f * (v + 2^63) with the offset 2^63, and j = k - f.
-// Where 2^(k-12) is a multiple of 2^f (j >= 12), h + q and h - q are
-// multiples of 2^f. Where j < 12 the terms are whole (f = 0, the form exact:
-// the form extended takes no such binade) and the extended sum rounds nothing
-// of them, so q is 0 and h a whole number. Either way
-//   gain up   = (v + (h + q)) >> j + base_gain
-//   gain down = (v + (h - q - 1)) >> j + base_gain
-// with h and q at the scale 2^f, and base_gain = 2^63 / 2^j with the offset,
-// 0 without. A kernel thus needs v and these few constants, never t itself,
-// which may be far wider than 64 bits.
-//
-// Which steps tie depends on the terms alone, so a block of steps acts on m as
-// a map that depends on m only through its parity before the first tie:
+// and ties where they differ, by 1. Without a tie m += the gain; with one
+// m += gain up, then bit 0 of m is cleared. Which steps tie depends on the
+// terms alone, so a block of steps is a map of m (Map):
 //   no tie:  m -> m + P
 //   a tie:   m -> ((m + P) & ~1) + R
-// A map is only right while the sum stays in its binade; applying it checks
-// that (the sum never falls, so the end decides).
+// The same holds in units 2^-2F, where 2^k is 2^K units (K = k + 2F, the
+// polynomial runs' and the plateaus'), and for terms held at their scale
+// 2^f less an offset, as the kernels hold them (j = k - f). Why, step by
+// step: docs/design.md, section 1.
 
 inline constexpr u64 two_to_53 = u64{1} << 53;
 
@@ -122,21 +86,16 @@ inline constexpr int type_bits<u64> = 64;
 // polynomial runs (blocks/polynomial_run.h) and the walk of the plateaus
 // (plateaus/walk.h) all take.
 //
-// The classifier. Let T be whole, g = floor((T + h + q) / 2^K) and
-// L = (T + h + q) mod 2^K, and let every term t in question be whole with
-// |t - T| <= e. Then t + h + q = g * 2^K + L + delta with |delta| <= e, and:
-//   - e <= L <= 2q - e: L + delta lies in [0, 2q], within [0, 2^K): every such
-//     t gains g and ties;
-//   - 2q + 1 + e <= L <= 2^K - 1 - e: L + delta lies in [2q + 1, 2^K - 1]:
-//     every such t gains g and does not tie;
-//   - else some t may gain or tie otherwise.
-// With e = 0 (exact terms) the first two cover every L. The bounds of the
-// gains over all such t, as a kernel sums them,
-//   G+ = floor((T + round_up(e)) / 2^K) = g + [L + e >= 2^K]
-//   G- = floor((T + round_down(e)) / 2^K)  = g - [L < 2q + 1 + e]
-// (gain down of a whole t is floor((t + h - q - 1) / 2^K)) agree exactly where
-// the classifier says no_tie; with e = 0 they are the gain rounded up and
-// down, which differ exactly where the step ties.
+// The classifier. With g = floor((T + h + q) / 2^K) and L = (T + h + q) mod
+// 2^K for a whole T, every whole term t with |t - T| <= e
+//   - gains g and ties where e <= L <= 2q - e;
+//   - gains g and does not tie where 2q + 1 + e <= L <= 2^K - 1 - e;
+//   - may do otherwise elsewhere: too near to tell.
+// The bounds of the gains over all such t, as a kernel sums them,
+//   G+ = floor((T + round_up(e)) / 2^K)   = g + [L + e >= 2^K]
+//   G- = floor((T + round_down(e)) / 2^K) = g - [L < 2q + 1 + e]
+// agree exactly where it says no_tie; with e = 0 (exact terms) they are the
+// gain rounded up and down. Why: docs/design.md, section 2.
 template <class N>
 struct Thresholds {
     // K checked before any shift by it: a shift past N's width is undefined,
@@ -210,7 +169,7 @@ inline Binade split_sum(double s, const Fraction& u) {
 double join_sum(u64 m, int k);
 
 // The constants of one step for the kernels, at the scale 2^f of the terms
-// (see the top of the file): j = k - f, and what v takes before the shift.
+// (docs/design.md, section 1): j = k - f, and what v takes before the shift.
 // The terms are exact: the classifier's margin is 0.
 struct StepConstants {
     int j = 0;

@@ -14,39 +14,14 @@
 // only the blocks' exact form computes its whole terms 3a^2 - 2a in 64 bits
 // itself (step_model/terms.h, blocks/run.h).
 //
-// Exact. An argument a + ph * 2^-F is B * 2^-F with B = a * 2^F + ph, so its
-// term in units 2^-2F is the whole number
-//   T * 2^2F = 3B^2 - 2B * 2^F = B (3B - 2^(F+1)),
-// below 3 * 2^124 while B < 2^62 (128 bits hold it, and with it the values
-// a few units 2^K above it that the walk and the polynomial runs form) and
-// below 3 * 2^128 for every B below 2^64 (192 bits): step_model/widths.h
-// states these limits.
-// Over d terms from B0 it grows by
-//   6 B0 d 2^F + (3d^2 - 2d) 2^2F,
-// far less than T itself.
-//
-// The x87 unit's term. Let x be an argument (x >= 2) and t its term as the x87
-// unit rounds it, 2^f its last place (2^63 <= t / 2^f < 2^64).
-//   1. The square x * x rounds to 64 bits, X: off by at most half its last
-//      place, which is at most half of t's. For the product rounds within
-//      2^-64 of 3X, and X within 2^-64 of x^2, so the difference that t
-//      rounds is at least 3x^2 - 2x - 3x^2 2^-63. That is at least
-//      2x^2 (1 + 2^-63), so at least 2X, wherever x - 2 >= 2^-59; and at
-//      least 8, the power of two above X (X lies just above 4), for x from
-//      2 + 2^-62 (the least argument above 2: F <= 62) to 2 + 2^-59, where it
-//      is 8 + 10(x - 2) less 1.5 * 2^-60; x = 2 rounds nothing at all. So t,
-//      rounded to nearest, is at least the power of two above X, and X's
-//      error at most 2^f / 4: three times that after the factor 3.
-//   2. The rounded square times 3 rounds: that product is below 2t, the
-//      error at most 2^f.
-//   3. The product less 2x rounds: at most 2^f / 2.
-// So |t - T| <= (3/4 + 1 + 1/2) * 2^f = 2.25 * 2^f < eps = 3 * 2^f. Every way
-// that follows T instead of the x87 unit's terms (the polynomial runs of the
-// blocks, the plateaus) leaves a margin of eps around each threshold and takes
-// the x87 unit's own term for any term within it.
-//
-// Every T, and every x87 term, is a whole number of units 2^-2F: x * x is
-// B^2 units, and rounding to 64 bits only clears low bits.
+// In units 2^-2F an argument a + ph * 2^-F is B = a * 2^F + ph, and its term
+// the whole number T = B (3B - 2^(F+1)): 128 bits hold it for B below 2^62,
+// 192 bits for every B below 2^64 (step_model/widths.h). The x87 unit's term
+// t of an argument x >= 2, whose last place is 2^f, is a whole number of
+// units too, and lies within 2.25 * 2^f of T: so within eps = 3 * 2^f, the
+// margin that every way following T instead of the x87 unit's terms leaves
+// around each threshold, taking the x87 unit's own term within it. The
+// proof, rounding by rounding: docs/design.md, section 3.
 
 // The last places of the x87 unit's term that bound how far it lies from T:
 // 3 * 2^place units for a term whose last place is 2^place units, rounded up

@@ -7,8 +7,9 @@
 #include "step_model/binade.h"
 
 // The terms (a * a) * 3 - (a + a) as integers, exactly as the extended steps
-// round them (extended/steps.h), in the two forms that the kernels take (see
-// step_model/binade.h: a term t = 2^f * v, or 2^f * (v + 2^63) with the offset).
+// round them (extended/steps.h), in the two forms that the kernels take: a
+// term t = 2^f * v, or 2^f * (v + 2^63) with the offset (docs/design.md,
+// section 1).
 //
 //   exact     whole arguments up to 2.4e9: t = 3a^2 - 2a, every operation
 //             exact (3a^2 < 2^64 up to 2479700524), held whole (f = 0, no

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The developers' documents against the sources: every name of the code
-that DEVELOPING.md, src/README.md and the folders' READMEs write in
+that DEVELOPING.md, docs/design.md, src/README.md and the folders' READMEs write in
 backticks (an identifier, or a file), and every file the README names, still
 exists, so that a renamed function or a moved file cannot leave them behind.
 
@@ -54,7 +54,7 @@ def file_exists(name, document, files):
 
 class DeveloperDocuments(unittest.TestCase):
     def setUp(self):
-        self.documents = [ROOT / "DEVELOPING.md", ROOT / "src" / "README.md"] + sorted(
+        self.documents = [ROOT / "DEVELOPING.md", ROOT / "docs" / "design.md", ROOT / "src" / "README.md"] + sorted(
             (ROOT / "src").glob("*/README.md"))
 
     def test_every_name_is_in_the_code(self):
