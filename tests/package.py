@@ -91,7 +91,7 @@ def deb(args):
     listing = subprocess.run(["dpkg-deb", "-c", path], check=True, capture_output=True,
                              text=True).stdout.splitlines()
     files = {w.split()[-1]: w.split()[:2] for w in listing if not w.startswith("d")}
-    check(set(files) == {"./usr/bin/suma", "./usr/share/man/man1/suma.1",
+    check(set(files) == {"./usr/bin/suma", "./usr/share/man/man1/suma.1.gz",
                          "./usr/share/doc/suma/copyright"},
           f"files in the package: {sorted(files)}")
     for name, (mode, owner) in files.items():
@@ -111,7 +111,7 @@ def deb(args):
           f"the packaged program: status {r.returncode}, errors {r.stderr!r}")
 
     page = subprocess.run(["man", "--warnings", "-l",
-                           os.path.join(root, "usr/share/man/man1/suma.1")],
+                           os.path.join(root, "usr/share/man/man1/suma.1.gz")],
                           capture_output=True, text=True,
                           env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat"))
     check(page.returncode == 0 and page.stderr == "",
