@@ -26,6 +26,7 @@ void echo_restore() {}
 #include <csignal>
 
 #include "console/signal_chain.h"
+#include "console/terminal_job.h"
 
 namespace {
 
@@ -42,19 +43,12 @@ termios original_settings;                        // the settings found before t
 termios changed_settings;                         // the settings of the change
 volatile std::sig_atomic_t settings_changed = 0;  // 1 while the changed settings are in force
 
-// Whether the program is the terminal's foreground job, whose settings are
-// its to change: in the background (Ctrl+Z, then bg) the shell has put its
-// own back, and a change would stop the program (SIGTTOU).
-bool in_foreground() {
-    return tcgetpgrp(STDIN_FILENO) == getpgrp();
-}
-
 void restore() {
     if (settings_changed) {
         // TCSAFLUSH also drops what was typed meanwhile, and the rest of a key
         // that sends several bytes (arrows, function keys), so none of it
         // reaches the next program. Only from the terminal's foreground.
-        if (in_foreground()) {
+        if (terminal_is_ours(STDIN_FILENO)) {
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &original_settings);
         }
         settings_changed = 0;
@@ -76,7 +70,7 @@ extern "C" void on_signal(int signal_number) {
 // again, once the terminal is the program's again.
 extern "C" void on_continue(int) {
     const int saved_errno = errno;
-    if (settings_changed && in_foreground()) {
+    if (settings_changed && terminal_is_ours(STDIN_FILENO)) {
         tcsetattr(STDIN_FILENO, TCSANOW, &changed_settings);
     }
     errno = saved_errno;

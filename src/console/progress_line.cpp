@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console/signal_chain.h"
+#include "console/terminal_job.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -44,10 +45,6 @@ constexpr auto redraw_interval = std::chrono::milliseconds(100);
 HANDLE console = INVALID_HANDLE_VALUE;
 COORD place{};
 volatile LONG cells_written = 0;  // from place on; 0: nothing to erase
-
-bool screen_in_foreground() {
-    return true;  // a console has no jobs
-}
 
 bool screen_is_terminal() {
     console = GetStdHandle(STD_ERROR_HANDLE);
@@ -113,13 +110,6 @@ constexpr char back_to_place[] =
     "8"
     "\x1b"
     "[J";
-
-// Whether the program is the terminal's foreground job. In the background
-// (Ctrl+Z, then bg) its line would draw over what the shell writes.
-bool screen_in_foreground() {
-    const pid_t foreground = tcgetpgrp(STDERR_FILENO);
-    return foreground < 0 || foreground == getpgrp();
-}
 
 bool screen_is_terminal() {
     // A dumb terminal has no place to go back to: it shows no line.
@@ -319,7 +309,7 @@ void progress_show(ProgressLine& line, std::uint64_t done, std::uint64_t total) 
     } else if (now_time - line.last_drawn < redraw_interval) {
         return;
     }
-    if (!screen_in_foreground()) {
+    if (!terminal_is_ours(STDERR_FILENO)) {
         // No line in the background; back in the foreground (fg), it is drawn
         // anew where the cursor then stands.
         lose_place();

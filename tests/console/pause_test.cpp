@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,6 +88,30 @@ TEST(Pause, SignalWhileWaitingRestoresTerminal) {
     t.signal_number(SIGTERM);
     EXPECT_EQ(t.wait_exit(), 128 + SIGTERM);
     EXPECT_TRUE(same_settings(t.settings(), before));
+}
+
+// Standard input a terminal that is not the program's controlling one: the
+// program runs in a session of its own, as a service or a runner without a
+// terminal of its own may start it. No job control applies there, so the
+// program is no job in the background, and it must give the settings back.
+TEST(Pause, TerminalWithoutJobControlIsRestored) {
+    Terminal t;
+    const termios before = t.settings();
+    t.start([] {
+        const pid_t child = fork();
+        if (child == 0) {
+            setsid();  // a session without a controlling terminal; the terminal stays its input
+            _exit(pause_only());
+        }
+        int status = 0;
+        return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+    });
+    ASSERT_NE(t.read_until(prompt).find(prompt), std::string::npos);
+    ASSERT_TRUE(still_waiting(t));
+    t.type("x");
+    t.read_to_end();
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(same_settings(t.settings(), before)) << "the terminal was left without echo";
 }
 
 TEST(Pause, UnwrittenPromptWaitsAndFails) {
