@@ -56,6 +56,21 @@ using u64 = std::uint64_t;
 #define SUMA_X87_UNIT 0
 #endif
 
+// 1 where the compiler instruments the code for AddressSanitizer
+// (-fsanitize=address, through SUMA_SANITIZE or given by hand), whose
+// frames are several times larger (series/suma.cpp's nested calls); GCC
+// says so by a macro, clang by a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define SUMA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUMA_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef SUMA_ADDRESS_SANITIZER
+#define SUMA_ADDRESS_SANITIZER 0
+#endif
+
 // The assumptions the code states, checked, each where it is relied on.
 // Either aborts with the assumption's text, file and line where it fails.
 //

@@ -19,12 +19,12 @@ double nested(Extended x) {
 
 // The stack one nested call takes at most, in bytes: measured at about 30 in
 // an optimised build (g++ and clang), 64 (g++) and 120 (clang) unoptimised,
-// 130 under the sanitizers optimised and 344 unoptimised (clang), so at
+// 130 under AddressSanitizer optimised and 344 unoptimised (clang), so at
 // least half as much again; and what the deepest call's step and everything
 // below the series need besides.
-#if defined(SUMA_SANITIZE) && !defined(__OPTIMIZE__)
+#if SUMA_ADDRESS_SANITIZER && !defined(__OPTIMIZE__)
 constexpr std::size_t nested_call_bytes = 640;
-#elif defined(SUMA_SANITIZE) || !defined(__OPTIMIZE__)
+#elif SUMA_ADDRESS_SANITIZER || !defined(__OPTIMIZE__)
 constexpr std::size_t nested_call_bytes = 256;
 #else
 constexpr std::size_t nested_call_bytes = 128;
