@@ -33,5 +33,11 @@ inline u64 last_plateau_argument(const Fraction& u) {
 // anywhere (a >= 1, every argument up to last_plateau_argument(u)). Reports
 // progress after each binade, and each part of one mapped on all cores: the
 // levels passed so far, as step_model/polynomial.h's approx_levels counts
-// them, at most budget, and (budget, budget) at the end.
-double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress& progress = {}, u64 budget = 0);
+// them, at most budget (at least 1 where there is progress to report), and
+// (budget, budget) at the end.
+double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress& progress, u64 budget);
+
+// The same, with no progress reported.
+inline double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u) {
+    return sum_by_plateaus(s, a, n, u, {}, 0);
+}

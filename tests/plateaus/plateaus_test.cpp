@@ -133,7 +133,7 @@ TEST(Plateaus, PlateauOfTiesMatchesPlainSteps) {
 TEST(Plateaus, InfiniteSumStays) {
     for (double s : {INFINITY, -INFINITY, NAN}) {
         const double expected = reference_loop(s, 1e12L, 1);
-        EXPECT_EQ(bits_of(sum_by_plateaus(s, 1'000'000'000'000, u64{1} << 62, {})), bits_of(expected)) << s;
+        EXPECT_EQ(bits_of(sum_by_plateaus(s, 1'000'000'000'000, u64{1} << 62, Fraction{})), bits_of(expected)) << s;
     }
 }
 

@@ -490,5 +490,9 @@ TEST(SumFromEntry, OutsideItsRangeStopsInEveryBuild) {
     EXPECT_DEATH(sum_from(1e30, ~u64{0} - 9, 100, Progress{}), "broken assumption: n - 1 <= ~u64\\{0\\} - a");
     EXPECT_DEATH(sum_from(1.0, 2, 5, Progress{}, Fraction(3, 1)), "broken assumption: .*ph >> F");
     EXPECT_DEATH(last_below(Fraction(), 65), "broken assumption: .*bits <= 64");
+    // Progress to report, and no budget to report it in.
+    EXPECT_DEATH(sum_by_plateaus(
+                     1e30, 1'000'000'000'000, 10, Fraction(), [](u64, u64) {}, 0),
+                 "broken assumption: !progress \\|\\| budget >= 1");
 #endif
 }
