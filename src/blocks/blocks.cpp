@@ -173,7 +173,7 @@ double sum_by_blocks(double s, u64 a, u64 n, const Fraction& u, const Kernels& k
         return s;
     }
     const u64 last = last_block_argument(u);
-    if (a == 0 || a > last || n - 1 > last - a) {
+    if (!arguments_within(a, n, last)) {
         return plain_loop(s, argument(a, u), n, progress);
     }
     // A sum the integer steps cannot take apart (0 before fractional terms, a

@@ -17,6 +17,12 @@ struct Fraction {
     constexpr Fraction(u64 ph_, int F_) : ph(ph_), F(F_) { SUMA_REQUIRE(F >= 0 && F <= 63 && (ph >> F) == 0); }
 };
 
+// Whether the n arguments a, a + 1, ..., a + n - 1 (whole parts) all lie
+// between 1 and last, written so that nothing wraps; no arguments (n = 0) do.
+constexpr bool arguments_within(u64 a, u64 n, u64 last) {
+    return n == 0 || (a >= 1 && a <= last && n - 1 <= last - a);
+}
+
 // The last argument a whose a * 2^F + ph lies below 2^bits (bits <= 64); 0
 // where none does (arguments are at least 1).
 inline u64 last_below(const Fraction& u, int bits) {

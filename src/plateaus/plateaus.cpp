@@ -141,7 +141,7 @@ u64 within_binade(Binade& binade, u64 a, u64 n, const Polynomial& polynomial, Le
 double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress& progress, u64 budget) {
     // Past the arguments whose terms fit, the loop below would not take the
     // plain steps: the route never hands the plateaus such terms.
-    SUMA_REQUIRE(n == 0 || (a >= 1 && a <= last_plateau_argument(u) && n - 1 <= last_plateau_argument(u) - a));
+    SUMA_REQUIRE(arguments_within(a, n, last_plateau_argument(u)));
     SUMA_REQUIRE(!progress || budget >= 1);  // else every report would say (0, 0)
     const Polynomial polynomial(u);
     const u64 last_128 = last_argument_in_128(u);

@@ -229,7 +229,7 @@ u64 walk_binade(Target& target, const Thresholds<N>& thresholds, u64 a, u64 n, c
     // and K below 127 in 128 bits, B below 2^64 and K below 131 in 192.
     const bool in_192 = N::bits == 192;
     const u64 last = last_below(polynomial.fraction(), in_192 ? B_bits_192 : B_bits_128);
-    SUMA_REQUIRE(a <= last && n - 1 <= last - a && thresholds.K < (in_192 ? K_limit_192 : K_limit_128));
+    SUMA_REQUIRE(arguments_within(a, n, last) && thresholds.K < (in_192 ? K_limit_192 : K_limit_128));
     u64 g = 0;
     N L;
     if (!locate(polynomial.T<N>(a), thresholds, g, L)) {

@@ -38,7 +38,7 @@ double sum_from(double s, u64 a, u64 n, const Progress& progress, const Fraction
     // fraction (a * 2^F + ph of 2^64 or more, never a series' argument) the
     // plain steps take them, each argument rounded as the x87 unit would.
     SUMA_REQUIRE(a >= 1);
-    SUMA_REQUIRE(n - 1 <= ~u64{0} - a);
+    SUMA_REQUIRE(arguments_within(a, n, ~u64{0}));
     const FullX87ControlWord word;
     if (!std::isfinite(s)) {
         return steps_from_not_finite(s, argument(a, u));

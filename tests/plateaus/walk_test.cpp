@@ -255,9 +255,10 @@ TEST(WalkEntry, OutsideItsWidthsStopsInEveryBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Polynomial half(Fraction(1, 1));
     ToSum sum(u64{1} << 52);
-    EXPECT_DEATH(walk_binade(sum, Thresholds<U192>(128), u64{1} << 63, 1000, half), "broken assumption: a <= last");
+    EXPECT_DEATH(walk_binade(sum, Thresholds<U192>(128), u64{1} << 63, 1000, half),
+                 "broken assumption: arguments_within\\(a, n, last\\)");
     EXPECT_DEATH(walk_binade(sum, Thresholds<U128>(100), (u64{1} << 61) - 10, 1000, half),
-                 "broken assumption: a <= last && n - 1 <= last - a");
+                 "broken assumption: arguments_within\\(a, n, last\\)");
 #endif
 }
 

@@ -487,7 +487,8 @@ TEST(SumFromEntry, OutsideItsRangeStopsInEveryBuild) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(sum_from(1.0, 0, 5, Progress{}), "broken assumption: a >= 1");
     // The last argument past 2^64 - 1: the route's arguments would wrap.
-    EXPECT_DEATH(sum_from(1e30, ~u64{0} - 9, 100, Progress{}), "broken assumption: n - 1 <= ~u64\\{0\\} - a");
+    EXPECT_DEATH(sum_from(1e30, ~u64{0} - 9, 100, Progress{}),
+                 "broken assumption: arguments_within\\(a, n, ~u64\\{0\\}\\)");
     EXPECT_DEATH(sum_from(1.0, 2, 5, Progress{}, Fraction(3, 1)), "broken assumption: .*ph >> F");
     EXPECT_DEATH(last_below(Fraction(), 65), "broken assumption: .*bits <= 64");
     // Progress to report, and no budget to report it in.
