@@ -315,8 +315,8 @@ TEST(SumFromAnySum, NotFiniteTakesOneStepInEveryWay) {
     }
 }
 
-// Random partial series, seeded: whole and fractional arguments from 2 to
-// past 2^62, sums from the series' own there and from just below the top of
+// Random partial series, seeded: whole arguments, and fractional ones of any
+// width from 1 to 61 bits, from 2 to past 2^62, sums from the series' own there and from just below the top of
 // a binade, one core to three, every kernel set this processor has, against
 // the x87 unit's plain steps, and every fourth natively against MPFR too.
 // Whatever way the route sends them (the blocks, the plateaus, plain steps),
@@ -324,16 +324,17 @@ TEST(SumFromAnySum, NotFiniteTakesOneStepInEveryWay) {
 TEST(SumFromRandom, PartialSeriesMatchPlainSteps) {
     std::mt19937_64 random(2026'12'19);
     const std::vector<const Kernels*> sets = processor_kernels();
-    const int fraction_bits[] = {0, 0, 0, 1, 2, 7, 26, 40};
     for (int i = 0; i < 400; ++i) {
-        const int F = fraction_bits[random() % std::size(fraction_bits)];
+        // Half of them whole; 61 bits leave the argument one bit above the point.
+        const int F = random() % 2 == 0 ? 0 : 1 + static_cast<int>(random() % 61);
         const Fraction u{F == 0 ? 0 : (random() % (u64{1} << F)) | 1, F};
         // a on a log scale, its argument exact in long double (a below
         // 2^(63 - F)) and within the plateaus' limit.
         const int bits = 1 + static_cast<int>(random() % static_cast<u64>(62 - F));
         const u64 a = std::max<u64>(2, (u64{1} << bits) + random() % (u64{1} << bits));
         const u64 n = 1 + random() % (u64{1} << (6 + random() % 9));
-        if (a > last_plateau_argument(u) - n) {
+        // Every argument exact in long double, as a series' arguments are.
+        if (a > last_plateau_argument(u) - n || a + n > (u64{1} << (63 - F))) {
             continue;
         }
         const long double x = reference_argument(a, u);
