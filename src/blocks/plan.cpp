@@ -23,7 +23,6 @@ double margin(u64 n) {
 
 std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u) {
     const double x0 = Polynomial(u).x(a0);
-    const u64 end = a0 + n;
     // First the binades alone.
     std::vector<Interval> binades;
     auto add = [&](u64 from, u64 to, std::optional<int> k) {
@@ -31,23 +30,12 @@ std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u)
             binades.push_back({from, to - from, k, Form{}});
         }
     };
-    const double share = margin(n);
-    u64 a = a0;
-    for (int k = split_sum(s, u).k; a < end; ++k) {
-        // The binade k ends where the sum reaches 2^(53 + k).
-        const double edge = std::ldexp(1.0, 53 + k);
-        // The first term c from which the sum before it, s plus the terms from
-        // a0 to c - 1, reaches bound.
-        auto first_reaching = [&](u64 from, double bound) { return a0 + reaches(s, x0, from - a0, n, bound); };
-        const u64 before = first_reaching(a, edge * (1 - share));
-        const u64 after = first_reaching(before, edge * (1 + share));
-        // The terms up to before - 2 leave the sum below the margin; from term
-        // before - 1 on it may cross, and from term after on it has crossed.
-        const u64 boundary = std::max(a, before == end ? end : before - 1);
-        add(a, boundary, k);
-        add(boundary, after, std::nullopt);
-        a = after;
-    }
+    // In terms from a0: the sum before the term a0 + d is s plus d terms.
+    for_each_binade(s, x0, 0, n, split_sum(s, u).k, margin(n), [&](u64 first, u64 sure_end, u64 to, int k) {
+        add(a0 + first, a0 + sure_end, k);
+        add(a0 + sure_end, a0 + to, std::nullopt);  // where the sum may cross the edge
+        return true;
+    });
     // Then each cut where the form of the terms changes.
     std::vector<Interval> plan;
     for (const Interval& stretch : binades) {
@@ -58,5 +46,9 @@ std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u)
             at = to;
         }
     }
+    // The stretches tile a0 .. a0 + n - 1: each begins where the last ended.
+    SUMA_CHECK(plan.empty() ? n == 0 : plan.front().a == a0 && plan.back().a + plan.back().n == a0 + n);
+    SUMA_CHECK(std::adjacent_find(plan.begin(), plan.end(),
+                                  [](const Interval& x, const Interval& y) { return x.a + x.n != y.a; }) == plan.end());
     return plan;
 }

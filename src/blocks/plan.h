@@ -17,7 +17,9 @@ struct Interval {
 };
 
 // The stretches of the terms at a0 .. a0 + n - 1 (each plus the fraction u)
-// added to the partial sum s, in order. The binades come from the exact sums
+// added to the partial sum s, in order, each term in exactly one: the blocks
+// add the terms the stretches hold, so this the plan promises, and checks,
+// while its binades are only expected. The binades come from the exact sums
 // (estimated in doubles), which the rounded ones follow closely: within a
 // margin that grows with the arguments the binade is left to be seen. An
 // expectation only: the blocks check where the sum really is. s is a sum

@@ -36,24 +36,18 @@ u64 product(u64 weight, u64 count) {
     return count != 0 && weight > large / count ? large : weight * count;
 }
 
-// The binades of the exact partial sum over the terms from .. to - 1 after a
-// (the terms from a on added to s): visit(first, end, k) for each stretch of
-// terms that comes with the sum in the binade k, in order, while it returns
-// true. Sums below 2^53 are judged as one binade, k = 0: their last place is 1
-// at most, where the plateaus never pay.
+// The binades of the partial sum over the terms from .. to - 1 after a (the
+// terms from a on added to s), as estimated: visit(first, end, k) for each
+// stretch of terms that comes with the sum in the binade k, in order, while it
+// returns true. Sums below 2^53 are judged as one binade, k = 0: their last
+// place is 1 at most, where the plateaus never pay.
 template <class Visit>
-void for_each_binade(double s, u64 a, u64 from, u64 to, const Fraction& u, Visit visit) {
+void for_each_binade_of(double s, u64 a, u64 from, u64 to, const Fraction& u, Visit visit) {
     if (!std::isfinite(s)) {
         return;
     }
-    const double x0 = Polynomial(u).x(a);
-    for (int k = s >= 0x1p53 ? binade_of(s) : 0; from < to; ++k) {
-        const u64 end = reaches(s, x0, from, to, std::ldexp(1.0, 53 + k));
-        if (end > from && !visit(from, end, k)) {
-            return;
-        }
-        from = std::max(from, end);
-    }
+    for_each_binade(s, Polynomial(u).x(a), from, to, s >= 0x1p53 ? binade_of(s) : 0, 0,
+                    [&](u64 first, u64, u64 end, int k) { return visit(first, end, k); });
 }
 
 }  // namespace
@@ -66,7 +60,7 @@ u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const F
     // every d up to ~0 - a exist, n or not.
     const double x0 = Polynomial(u).x(a);
     u64 start = n;
-    for_each_binade(s, a, 0, ~u64{0} - a, u, [&](u64 first, u64 end, int k) {
+    for_each_binade_of(s, a, 0, ~u64{0} - a, u, [&](u64 first, u64 end, int k) {
         if (first >= n) {
             return false;
         }
@@ -83,7 +77,7 @@ u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const F
 double estimated_levels(double s, u64 a, u64 from, u64 to, const Fraction& u) {
     const double x0 = Polynomial(u).x(a);
     double levels = 0;
-    for_each_binade(s, a, from, to, u, [&](u64 first, u64 end, int k) {
+    for_each_binade_of(s, a, from, to, u, [&](u64 first, u64 end, int k) {
         levels += approx_levels(x0 + static_cast<double>(first), static_cast<double>(end - first), k);
         return true;
     });

@@ -173,3 +173,26 @@ inline double inverse_growth(double x, double W) {
 // where none does. The one estimate of where the sum passes a binade's edge,
 // for the blocks' plan, the route and the plateaus.
 u64 reaches(double s, double x, u64 from, u64 to, double bound, double per_term = 0);
+
+// The binades the estimated partial sum passes through: s plus the terms at
+// x, x + 1, ..., over the d in [from, to), from the binade k on (the binade k
+// ends at 2^(53 + k)). For each binade in turn, visit(first, sure_end, end, k)
+// with the stretch [first, end) of d that comes with the sum in it: up to
+// sure_end the sum stays below the edge less share of it, from sure_end on it
+// may cross (with share = 0, at end - 1 only), and from end on it has
+// crossed. Stops where visit returns false. The one walk over the binades,
+// for the blocks' plan and the route.
+template <class Visit>
+void for_each_binade(double s, double x, u64 from, u64 to, int k, double share, Visit visit) {
+    for (; from < to; ++k) {
+        const double edge = std::ldexp(1.0, 53 + k);
+        const u64 sure = reaches(s, x, from, to, edge * (1 - share));
+        const u64 end = reaches(s, x, sure, to, edge * (1 + share));
+        // The sum before term d is s plus d terms: from term sure - 1 on, it may cross.
+        const u64 sure_end = sure <= from ? from : sure == to ? to : sure - 1;
+        if (end > from && !visit(from, sure_end, end, k)) {
+            return;
+        }
+        from = std::max(from, end);
+    }
+}

@@ -74,4 +74,21 @@ TEST(Plan, StretchesCoverTermsInFormAndBinade) {
     }
 }
 
+// A sum so close below an edge that the first term may cross it: the first
+// stretch names no binade and begins at the first term, not before it.
+TEST(Plan, SumAtAnEdgeStartsAtTheFirstTerm) {
+    for (const double s : {std::nextafter(0x1p97, 0.0), 0x1p97 - 0x1p60, 0x1p97}) {
+        const u64 a0 = u64{1} << 33, n = u64{1} << 20;
+        const std::vector<Interval> plan = plan_intervals(s, a0, n, Fraction{});
+        ASSERT_FALSE(plan.empty());
+        EXPECT_EQ(plan.front().a, a0) << s;
+        u64 next = a0;
+        for (const Interval& stretch : plan) {
+            ASSERT_EQ(stretch.a, next) << "a gap or an overlap, " << s;
+            next = stretch.a + stretch.n;
+        }
+        EXPECT_EQ(next, a0 + n) << s;
+    }
+}
+
 }  // namespace
