@@ -58,6 +58,9 @@ template <class Int>
             break;
         }
         const Int X = W_D - Z;  // past Z, as W(D) > Z
+        // The term past D in the next level's no-tie region (above). Both ends
+        // carry bits: below X_least it could tie, past unit it lies a level
+        // further up, and the run would count it one level low.
         if (X < X_least || unit < X) {
             break;
         }
