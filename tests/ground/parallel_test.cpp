@@ -16,6 +16,8 @@
 
 #if defined(__linux__)
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -69,7 +71,85 @@ TEST(Parallel, ForcedCores) {
     EXPECT_GE(cores(), 1u);
 }
 
+// The most runs that any thread besides the caller's has taken part in, up
+// to and with a run of 64 tasks of 1 ms on `n` cores; 0 where none took part.
+int most_runs_of_a_helper(unsigned n) {
+    static std::atomic<int> run{0};
+    thread_local int last_run = 0, runs = 0;  // of this thread
+    const ForcedCores forced(n);
+    const int this_run = ++run;
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> most{0};
+    run_parallel(64,
+                 [&](std::size_t) -> std::uint64_t {
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                     if (std::this_thread::get_id() != caller) {
+                         if (last_run != this_run) {
+                             last_run = this_run;
+                             ++runs;
+                         }
+                         for (int m = most.load(); m < runs && !most.compare_exchange_weak(m, runs);) {
+                         }
+                     }
+                     return 1;
+                 },
+                 {});
+    return most.load();
+}
+
+// The threads besides the caller's are kept from one run to the next, not
+// started anew for each: a series runs thousands.
+TEST(Parallel, ThreadsAreKeptFromRunToRun) {
+    ASSERT_GE(most_runs_of_a_helper(4), 1);
+    most_runs_of_a_helper(2);
+    EXPECT_GE(most_runs_of_a_helper(4), 3) << "threads started anew for each run";
+}
+
+// A run while the kept threads are another's, from within a task or from
+// another thread at the same time, still runs each of its tasks once.
+TEST(Parallel, RunsWithinATaskAndSideBySide) {
+    const ForcedCores forced(3);
+    auto count_tasks = [](std::size_t count, std::size_t inner) {
+        std::vector<std::atomic<int>> times(count * (inner + 1));
+        run_parallel(count,
+                     [&](std::size_t i) -> std::uint64_t {
+                         ++times[i];
+                         if (inner > 0) {
+                             run_parallel(inner,
+                                          [&](std::size_t j) -> std::uint64_t {
+                                              ++times[count + i * inner + j];
+                                              return 1;
+                                          },
+                                          {});
+                         }
+                         return 1;
+                     },
+                     {});
+        return std::all_of(times.begin(), times.end(), [](const std::atomic<int>& t) { return t.load() == 1; });
+    };
+    EXPECT_TRUE(count_tasks(20, 10)) << "within a task";
+    bool side_ok = false;
+    std::thread side([&] { side_ok = count_tasks(500, 0); });
+    const bool own_ok = count_tasks(500, 0);
+    side.join();
+    EXPECT_TRUE(side_ok && own_ok) << "side by side";
+}
+
 #if defined(__linux__)
+// A child made by fork has none of the kept threads: its runs start their own.
+TEST(Parallel, RunsInAForkedChild) {
+    ASSERT_GE(most_runs_of_a_helper(3), 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);  // a run that waited for threads the child lacks would hang
+        _exit(most_runs_of_a_helper(3) >= 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A process that may run on fewer cores than the machine has (taskset, a
 // container's CPU set) spreads its work over those alone: confined to one
 // core, and to two where it may run on two, cores() says so.
