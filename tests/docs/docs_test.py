@@ -194,7 +194,7 @@ def claims(doc):
     # Examples: a count piped in by printf, and the lines that follow it.
     lines = doc.example_lines
     for i, line in enumerate(lines):
-        m = re.match(r"\$ printf '([^']*)'(?: (\S+))? \| suma", line)
+        m = re.match(r"\$ printf '([^']*)'(?: (\S+))? \| (?:\./build/)?suma", line)
         if not m:
             continue
         count = m.group(2) if m.group(1) == "%s\\n" else m.group(1).replace("\\n", "")
