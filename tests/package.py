@@ -219,8 +219,8 @@ def zip_(args):
           f"package file name {os.path.basename(path)}")
     with zipfile.ZipFile(path) as z:
         names = [n for n in z.namelist() if not n.endswith("/")]
-        check(sorted(names) == [f"{folder}/LICENSE.txt", f"{folder}/README.txt",
-                                f"{folder}/suma.exe"],
+        check(sorted(names) == [f"{folder}/LICENSE.txt", f"{folder}/MANUAL.txt", f"{folder}/README.txt",
+                                f"{folder}/docs/drift.svg", f"{folder}/suma.exe"],
               f"files in the package: {sorted(names)}")
         unpacked = os.path.join(args.work, "unpacked")
         z.extractall(unpacked)
@@ -235,6 +235,14 @@ def zip_(args):
     check(text == source.replace(b"\n", b"\r\n"),
           "README.txt is not the README with CR LF line ends")
     check_licence(os.path.join(unpacked, "LICENSE.txt"), args, b"\r\n")
+    # The manual page, rendered as plain ASCII text with CR LF line ends.
+    with open(os.path.join(unpacked, "MANUAL.txt"), "rb") as f:
+        manual = f.read()
+    check(manual.count(b"\r\n") > 100 and manual.count(b"\n") == manual.count(b"\r\n"),
+          "MANUAL.txt is not text with CR LF line ends")
+    check(all(32 <= c < 127 or c in b"\r\n" for c in manual), "MANUAL.txt is not plain ASCII")
+    check(b"EXIT STATUS" in manual and f"suma {args.version}".encode() in manual,
+          "MANUAL.txt is not the manual page of this version")
 
     exe = os.path.join(unpacked, "suma.exe")
     info = Node(version_resource(exe), 0)

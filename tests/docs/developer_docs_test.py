@@ -21,8 +21,8 @@ FILE = re.compile(r"^[\w./-]+\.(?:h|cpp|inc|py|sh|cmake|md|txt|svg|in)$")
 # variable for its version.
 OTHERS = {"GIT_VERSION"}
 # Files that a build makes, which the documents name: the Windows package's
-# text files, and whatever lies in a build's folder.
-MADE = {"README.txt", "LICENSE.txt"}
+# text files and manual page, and whatever lies in a build's folder.
+MADE = {"README.txt", "LICENSE.txt", "MANUAL.txt"}
 SOURCE_SUFFIXES = {".h", ".cpp", ".inc", ".py", ".sh", ".cmake", ".txt"}
 
 
