@@ -16,6 +16,7 @@
 #include "extended/steps.h"
 #include "ground/parallel.h"
 #include "series/sum_from.h"
+#include "step_model/widths.h"
 #include "support/big_integers.h"
 #include "support/bits.h"
 #include "support/reference_loop.h"
@@ -93,6 +94,27 @@ TEST(Plateaus, FarWindowsMatchPlainSteps) {
         };
         for (const Window& o : windows) {
             compare(o);
+        }
+    }
+}
+
+// Where the widths end: a binade whose half last place h lies above every
+// term gains nothing at all, and the plateaus take it as one plateau of gain
+// 0; one binade lower the largest terms still gain 1 each. The terms near
+// 2^62 (128 bits) lie near 1.5 * 2^125, those near 2^64 (192 bits) near
+// 1.5 * 2^129, so the binades of last place 2^126 and 2^130 gain, those of
+// 2^127 and 2^131 do not.
+TEST(Plateaus, AtTheEndsOfTheirWidths) {
+    struct Limit {
+        const char* width;
+        u64 a;
+        int K;  // last place 2^K: the first binade that gains nothing
+    };
+    const Limit limits[] = {{"128 bits", two_to_62 - window_length - 10, K_limit_128},
+                            {"192 bits", ~u64{0} - window_length + 1, K_limit_192}};
+    for (const Limit& limit : limits) {
+        for (int K : {limit.K - 1, limit.K}) {
+            compare({std::string(limit.width) + ", K = " + std::to_string(K), limit.a, std::ldexp(1.5, K + 52), {}});
         }
     }
 }
