@@ -150,6 +150,11 @@ double apply_window(double s, const std::vector<Block>& blocks, const Kernels& k
         const Binade binade = split_sum(s, block.form.u);
         bool applied = false;
         if (binade.ok && block.k) {
+            // The plan's margin is many times the rounded sums' drift from the
+            // exact ones (plan.cpp), so a plan never puts a block in another
+            // binade than the sum's; were it to, the block is mapped anew, as
+            // one not mapped before (a plan with a negative margin, as a test
+            // forces it, drives this: SumFromBlocks.PlanAgainstTheSumsStillExact).
             const Map map = block.ready && *block.k == binade.k
                                 ? block.map
                                 : block_map(block.a, block.count, binade.k, block.form, kernels);

@@ -1,6 +1,7 @@
 #include "blocks/plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "step_model/binade.h"
@@ -15,7 +16,12 @@ namespace {
 // own error, the doubles' roundings of approx_sum (some 2^-50 of it). Time
 // only: the blocks check where the sum really is, and a plan that is wrong
 // about a binade costs a block mapped anew.
+std::atomic<double> forced_margin{0};  // by force_plan_margin
+
 double margin(u64 n) {
+    if (const double share = forced_margin.load(std::memory_order_relaxed); share != 0) {
+        return share;
+    }
     return std::max(0x1p-16, std::ldexp(static_cast<double>(n), -48));
 }
 
@@ -47,8 +53,15 @@ std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u)
         }
     }
     // The stretches tile a0 .. a0 + n - 1: each begins where the last ended.
-    SUMA_CHECK(plan.empty() ? n == 0 : plan.front().a == a0 && plan.back().a + plan.back().n == a0 + n);
-    SUMA_CHECK(std::adjacent_find(plan.begin(), plan.end(),
-                                  [](const Interval& x, const Interval& y) { return x.a + x.n != y.a; }) == plan.end());
+    // The blocks add the terms of the stretches, so a gap or an overlap would
+    // be a wrong sum: checked in every build, once a plan.
+    SUMA_REQUIRE(plan.empty() ? n == 0 : plan.front().a == a0 && plan.back().a + plan.back().n == a0 + n);
+    SUMA_REQUIRE(std::adjacent_find(plan.begin(), plan.end(), [](const Interval& x, const Interval& y) {
+                     return x.a + x.n != y.a;
+                 }) == plan.end());
     return plan;
+}
+
+double force_plan_margin(double share) {
+    return forced_margin.exchange(share, std::memory_order_relaxed);
 }

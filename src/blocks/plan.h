@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "ground/forced.h"
 #include "step_model/terms.h"
 
 // Where the blocks (blocks/blocks.h) expect the partial sum to be: the terms cut into
@@ -26,3 +27,13 @@ struct Interval {
 // that split_sum takes apart (step_model/binade.h; the blocks ask for no plan
 // before), whose k the first stretch starts from.
 std::vector<Interval> plan_intervals(double s, u64 a0, u64 n, const Fraction& u);
+
+// For tests: plans with the given margin, a share of the sum (0: the plan's
+// own). A negative one puts each edge of two binades later than the sums
+// reach it, so that the blocks meet the sum in another binade than planned,
+// as no plan with its own margin makes them. Returns the margin forced
+// before. Every bit stays.
+double force_plan_margin(double share);
+
+// force_plan_margin(share) while it lives.
+using ForcedPlanMargin = Forced<double, force_plan_margin>;

@@ -51,9 +51,11 @@ PolynomialRun::PolynomialRun(u64 a, u64 count, int k, const Form& form)
         return;
     }
     // One form for every term of the run: the blocks cut where the scale
-    // changes (step_model/terms.h's next_form), and the constants and the
-    // redo of a piece take that scale.
-    SUMA_CHECK(form_at(a + std::min(count, longest_run) - 1, form.u).f == form.f);
+    // changes (step_model/terms.h's next_form, which rests on the scale never
+    // falling), and eps, the constants and the redo of a piece take that
+    // scale. A wrong scale would give wrong bits without a word: checked in
+    // every build, one extended term a run.
+    SUMA_REQUIRE(form_at(a + std::min(count, longest_run) - 1, form.u).f == form.f);
     B0_ = Polynomial(form.u).B(a);
     if (!set_thresholds()) {
         return;

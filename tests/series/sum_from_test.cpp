@@ -24,6 +24,7 @@
 
 #include "blocks/blocks.h"
 #include "blocks/kernels/choice.h"
+#include "blocks/plan.h"
 #include "extended/steps.h"
 #include "ground/parallel.h"
 #include "plateaus/plateaus.h"
@@ -254,6 +255,28 @@ TEST(SumFromFarPast2To32, MatchesPlainLoop) {
                 ASSERT_EQ(bits_of(sum_from(s, test_case.a, n, Progress{})), bits_of(expected))
                     << set->name << ", by the blocks: a = " << test_case.a << ", s = " << s;
             }
+        }
+    }
+}
+
+// The blocks with a plan that puts each edge of two binades 2^-12 of the sum
+// later than the sums reach it: the blocks past the edge are met in another
+// binade than planned and mapped anew, as a plan with its own margin never
+// makes them, and every bit stays the plain steps'.
+TEST(SumFromBlocks, PlanAgainstTheSumsStillExact) {
+    const u64 n = (u64{1} << 20) + 777;
+    const ForcedBlocks blocks_only;
+    const ForcedPlanMargin late_edges(-0x1p-12);
+    for (const u64 a : {two_to_32 + 12345, u64{10'000'000'000}, u64{123'456'789'012}, u64{1} << 50}) {
+        const double plain_sum = sum_before(a);
+        const long double gain = reference_closed_form(static_cast<long double>(a + n / 2)) -
+                                 reference_closed_form(static_cast<long double>(a - 1));
+        // Below the top of its binade by about the terms of half the stretch.
+        const double below_edge = std::floor(static_cast<double>(std::ldexp(1.0L, std::ilogb(plain_sum) + 1) - gain));
+        for (const double s : {plain_sum, below_edge}) {
+            ASSERT_EQ(bits_of(sum_from(s, a, n, Progress{})),
+                      bits_of(reference_loop(s, static_cast<long double>(a), n)))
+                << "a = " << a << ", s = " << s;
         }
     }
 }
