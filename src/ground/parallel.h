@@ -9,9 +9,9 @@
 // Work spread over all cores, for the series' ways that map many terms at
 // once (the blocks, the plateaus' bulk).
 
-// The most cores work is spread over; the plateaus map a binade's bulk in as
-// many parts (plateaus/plateaus.cpp), so more threads would find nothing to
-// do there. Time only.
+// The most cores work is spread over: more threads than tasks in a run find
+// nothing to do, and the callers cut their work into this many parts at
+// most. Time only.
 inline constexpr unsigned most_cores = 64;
 
 // The cores work is spread over: those the process may run on (its

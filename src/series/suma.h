@@ -31,6 +31,8 @@ double suma(long double x, const Progress& progress);
 // the calling thread's stack holds them (ground/stack.h). Longer series, and
 // any series on a stack too small for its calls, are summed by a loop with
 // the same roundings, so that no count can exhaust the stack (1 MiB on the
-// 32-bit Windows target, what ulimit -s says on Linux). 4000 calls take about
-// 128 KiB in an optimised build: an eighth of the Windows stack.
+// 32-bit Windows target, what ulimit -s says on Linux). 4000 calls take
+// under 200 KiB in an optimised build (24 to 48 bytes each, measured); the
+// nesting asks for room for 128 bytes a call and 64 KiB besides, about
+// 564 KiB, a little over half the Windows stack (series/suma.cpp).
 inline constexpr unsigned long long nesting_depth = 4000;
