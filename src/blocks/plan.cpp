@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "step_model/binade.h"
+#include "step_model/estimates.h"
 #include "step_model/polynomial.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "ground/platform.h"
 #include "ground/search.h"
 #include "ground/wide_integers.h"
+#include "step_model/estimates.h"
 #include "step_model/polynomial.h"
 
 // T's growth from an origin a0 of the walk (plateaus/walk.h),
@@ -31,7 +32,7 @@ double approximately(const N& value) {
 //
 // The first d with W(d) > Z lies just past the root of W(d) = Z, that is of
 // 3d^2 + b d = Z 2^-2F with b = dT0 2^-2F - 3 (at least 10: a >= 2).
-// step_model/polynomial.h's inverse_growth solves it: by its series where that
+// step_model/estimates.h's inverse_growth solves it: by its series where that
 // serves (up to series_limit: a few multiplications and additions), else by
 // the root itself. A guess only proposes; the check below accepts it or
 // searches.

@@ -9,6 +9,7 @@
 #include "extended/steps.h"
 #include "ground/parallel.h"
 #include "plateaus/walk.h"
+#include "step_model/estimates.h"
 #include "step_model/polynomial.h"
 #include "step_model/widths.h"
 
@@ -58,7 +59,7 @@ std::vector<u64> part_bounds(u64 a, u64 count, const Polynomial& polynomial) {
 }
 
 // The progress of the plateaus, in levels of the sum's binades as
-// step_model/polynomial.h's approx_levels counts them: reported after each
+// step_model/estimates.h's approx_levels counts them: reported after each
 // binade and each part of one, from here alone.
 class LevelProgress {
 public:

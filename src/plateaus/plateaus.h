@@ -32,7 +32,7 @@ inline u64 last_plateau_argument(const Fraction& u) {
 // wherever many terms lie between two levels of the sum's binade; correct
 // anywhere (a >= 1, every argument up to last_plateau_argument(u)). Reports
 // progress after each binade, and each part of one mapped on all cores: the
-// levels passed so far, as step_model/polynomial.h's approx_levels counts
+// levels passed so far, as step_model/estimates.h's approx_levels counts
 // them, at most budget (at least 1 where there is progress to report), and
 // (budget, budget) at the end.
 double sum_by_plateaus(double s, u64 a, u64 n, const Fraction& u, const Progress& progress, u64 budget);

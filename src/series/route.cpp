@@ -7,6 +7,7 @@
 #include "blocks/blocks.h"
 #include "plateaus/plateaus.h"
 #include "step_model/binade.h"
+#include "step_model/estimates.h"
 #include "step_model/polynomial.h"
 
 namespace {

@@ -70,7 +70,7 @@ u64 before_plateaus(double s, u64 a, u64 n, double terms_per_level_here, const F
 // About how many levels of the sum's binades the terms at a0 + from .. a0 +
 // to - 1 pass, the terms from a0 on added to the partial sum s: the plateaus'
 // work, which their progress counts, judged binade by binade from the exact
-// sums as before_plateaus judges them (step_model/polynomial.h's estimates).
+// sums as before_plateaus judges them (step_model/estimates.h).
 double estimated_levels(double s, u64 a0, u64 from, u64 to, const Fraction& u);
 
 // For tests: with true, the blocks take every term they can, past where the

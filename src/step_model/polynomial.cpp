@@ -1,15 +1,5 @@
 #include "step_model/polynomial.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "ground/search.h"
-
 Polynomial::Polynomial(const Fraction& u) : u_(u), phi_(std::ldexp(static_cast<double>(u.ph), -u.F)) {}
-
-u64 reaches(double s, double x, u64 from, u64 to, double bound, double per_term) {
-    return first_true(from, to, [&](u64 d) {
-        const auto count = static_cast<double>(d);
-        return s + approx_sum(x, count) + count * per_term >= bound;
-    });
-}

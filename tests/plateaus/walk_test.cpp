@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "step_model/estimates.h"
 #include "support/reference_loop.h"
 
 namespace {
