@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <optional>
+#include <random>
 
 #include "plateaus/region_end.h"
 #include "plateaus/region_runs.h"
@@ -35,6 +37,10 @@ const OriginCase cases[] = {
     {"eighths, ten terms a level", 300'000, {5, 3}, 30, 3000, true},
     {"whole, across 2^15 of the gain", 2'418'582, {}, 29, 6000, true},
 };
+
+// What a random window is called: it is in no table, and reaches what it
+// happens to.
+const char* const random_case = "a random window";
 
 // The same in 128 bits: T's growth past what 64 bits hold.
 const OriginCase wide_cases[] = {
@@ -184,14 +190,37 @@ void check_walk_by_parts(const OriginCase& c) {
             at = origin.start();
         }
     }
-    // Each case reaches what it is in the table for.
-    EXPECT_GT(ends_checked, c.count / 4);
-    EXPECT_EQ(runs_taken > 0, c.runs);
+    // Each case of the tables reaches what it is there for.
+    if (c.what != random_case) {
+        EXPECT_GT(ends_checked, c.count / 4);
+        EXPECT_EQ(runs_taken > 0, c.runs);
+    }
 }
 
 TEST(WalkByParts, SixtyFourBitsAgainstExactTerms) {
     for (const OriginCase& c : cases) {
         check_walk_by_parts<u64>(c);
+    }
+}
+
+// Seeded random windows in 64 bits, whole and fractional, each in a binade
+// where a term passes from half a level to sixteen levels to the next, so
+// that the state steps one level, two, or many at once, in the runs and out.
+TEST(WalkByParts, RandomWindowsAgainstExactTerms) {
+    std::mt19937_64 random(2026'12'20);
+    for (int i = 0; i < 40; ++i) {
+        const int F = random() % 2 == 0 ? 0 : 1 + static_cast<int>(random() % 12);
+        const Fraction u{F == 0 ? 0 : (random() % (u64{1} << F)) | 1, F};
+        const u64 a0 = 100'000 + random() % 10'000'000;
+        // dT is about 6 a0 2^2F units: its bits, less 4 to plus 1.
+        const int growth_bits = std::ilogb(6.0 * static_cast<double>(a0)) + 2 * F;
+        const int K = growth_bits - 4 + static_cast<int>(random() % 6);
+        const OriginCase c{random_case, a0, u, K, 2000, false};
+        SCOPED_TRACE(testing::Message() << "a0 = " << a0 << ", u = " << u.ph << " * 2^-" << F << ", K = " << K);
+        check_walk_by_parts<u64>(c);
+        if (testing::Test::HasFatalFailure()) {
+            return;
+        }
     }
 }
 
