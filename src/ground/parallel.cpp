@@ -184,7 +184,7 @@ void run_parallel(std::size_t count, const std::function<std::uint64_t(std::size
     // there are further tasks.
     const std::size_t others = std::min<std::size_t>(cores() - 1, count == 0 ? 0 : count - 1);
     const std::function<void()> other_work = [&] { work(false); };
-    unsigned kept = others == 0 ? 0 : workers().start(static_cast<unsigned>(others), other_work);
+    const unsigned kept = others == 0 ? 0 : workers().start(static_cast<unsigned>(others), other_work);
     std::vector<std::thread> threads;  // where the kept ones are taken
     if (kept == 0) {
         for (std::size_t i = 0; i < others; ++i) {

@@ -14,14 +14,6 @@
 
 namespace {
 
-double approximate(const Big& value) {
-    double result = 0;
-    for (std::size_t i = 8; i-- > 0;) {
-        result = result * 0x1p32 + value.w[i];
-    }
-    return result;
-}
-
 // The estimates: close to the exact sums, from small to far, and the growth
 // they invert.
 TEST(Estimates, NearTheExactSums) {

@@ -123,14 +123,6 @@ TEST(Polynomial, X87TermWithinTwoAndQuarterLastPlaces) {
     EXPECT_GT(near_bound, 0);
 }
 
-double approximate(const Big& value) {
-    double result = 0;
-    for (std::size_t i = 8; i-- > 0;) {
-        result = result * 0x1p32 + value.w[i];
-    }
-    return result;
-}
-
 // What the walk follows T by, against the tests' own exact terms, whole near
 // 2^33, 1e12 and 2^64 and fractional: from T and its growth at an argument,
 // T's growth over any number of terms, exactly (growth_over); and the guess at

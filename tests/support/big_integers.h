@@ -110,6 +110,16 @@ struct Big {
     friend bool operator<=(const Big& x, const Big& y) { return !(y < x); }
 };
 
+// The value as a double, roughly (each word's step rounded): for estimates
+// compared within a share of themselves.
+inline double approximate(const Big& value) {
+    double result = 0;
+    for (std::size_t i = 8; i-- > 0;) {
+        result = result * 0x1p32 + value.w[i];
+    }
+    return result;
+}
+
 // 3B^2 - 2B * 2^F, with B = a * 2^F + ph: the exact term of a + ph * 2^-F in
 // units 2^-2F.
 inline Big exact_term_big(std::uint64_t a, std::uint64_t ph, int F) {
